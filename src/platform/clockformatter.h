@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+#include <memory>
+
+#include <unicode/uversion.h>
+
+U_NAMESPACE_BEGIN
+class DateFormat;
+U_NAMESPACE_END
+
+/**
+ * Formats time points with a CLDR skeleton ("jmm", "EEEjmm"): ICU picks the locale's best
+ * pattern, so a 12-hour locale gets its day period and a 24-hour locale does not.
+ */
+class ClockFormatter
+{
+public:
+    /** A formatter in the machine's time zone. */
+    ClockFormatter(const QString &skeleton, const QLocale &locale);
+    ~ClockFormatter();
+    ClockFormatter(const ClockFormatter &) = delete;
+    ClockFormatter &operator=(const ClockFormatter &) = delete;
+
+    [[nodiscard]] QString format(const QDateTime &time) const;
+    /** The ICU pattern chosen for the skeleton, e.g. "h:mm a" with a narrow no-break space. */
+    const QString &pattern() const { return m_pattern; }
+    const QLocale &locale() const { return m_locale; }
+
+private:
+    QLocale m_locale;
+    QString m_pattern;
+    std::unique_ptr<icu::DateFormat> m_format;
+};

@@ -1,0 +1,129 @@
+#include "log.h"
+
+#include "bundle.h"
+
+#include <QByteArray>
+
+#include <cstdio>
+#include <syslog.h>
+#include <unistd.h>
+
+#define SD_JOURNAL_SUPPRESS_LOCATION
+#include <systemd/sd-journal.h>
+
+namespace {
+
+LogCapture *s_capture = nullptr;
+
+bool stderrWanted()
+{
+    static const bool wanted = qgetenv("QUENZO_LOG_STDERR") == "1" || isatty(STDERR_FILENO) == 1;
+    return wanted;
+}
+
+int priority(Log::Level level)
+{
+    switch (level) {
+    case Log::Level::Debug:
+        return LOG_DEBUG;
+    case Log::Level::Default:
+        return LOG_NOTICE;
+    case Log::Level::Error:
+        return LOG_ERR;
+    }
+    return LOG_NOTICE;
+}
+
+} // namespace
+
+bool Log::isDebugEnabled()
+{
+    static const bool enabled = !qEnvironmentVariableIsEmpty("QUENZO_DEBUG");
+    return enabled;
+}
+
+QString Log::format(const char *format, std::initializer_list<Arg> args)
+{
+    const QString pattern = QString::fromUtf8(format);
+    QString out;
+    out.reserve(pattern.size() + 32);
+    auto next = args.begin();
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c != u'%' || i + 1 >= pattern.size()) {
+            out.append(c);
+            continue;
+        }
+        if (pattern.at(i + 1) == u'%') {
+            out.append(u'%');
+            ++i;
+            continue;
+        }
+        // A placeholder: optional "{...}" privacy annotation, length modifiers, conversion.
+        qsizetype j = i + 1;
+        if (pattern.at(j) == u'{') {
+            const qsizetype close = pattern.indexOf(u'}', j);
+            if (close < 0) {
+                out.append(c);
+                continue;
+            }
+            j = close + 1;
+        }
+        while (j < pattern.size() && (pattern.at(j) == u'l' || pattern.at(j) == u'h' || pattern.at(j) == u'z'))
+            ++j;
+        if (j >= pattern.size()) {
+            out.append(c);
+            continue;
+        }
+        const QChar conversion = pattern.at(j);
+        if (conversion != u's' && conversion != u'd' && conversion != u'i' && conversion != u'u' && conversion != u'@') {
+            out.append(c);
+            continue;
+        }
+        out.append(next != args.end() ? next->text() : QStringLiteral("<missing>"));
+        if (next != args.end())
+            ++next;
+        i = j;
+    }
+    return out;
+}
+
+void Log::write(Level level, const char *fmt, std::initializer_list<Arg> args)
+{
+    const QString message = format(fmt, args);
+    if (s_capture) {
+        s_capture->m_lines.push_back({level, message});
+        return;
+    }
+    const QByteArray utf8 = message.toUtf8();
+    sd_journal_send("MESSAGE=%s", utf8.constData(),
+                    "PRIORITY=%d", priority(level),
+                    "QUENZO_SUBSYSTEM=%s", Bundle::identifier,
+                    "QUENZO_CATEGORY=%s", "app",
+                    "SYSLOG_IDENTIFIER=%s", "quenzo",
+                    nullptr);
+    if (stderrWanted()) {
+        const char *tag = level == Level::Error ? "error" : level == Level::Debug ? "debug" : "default";
+        std::fprintf(stderr, "quenzo [%s] %s\n", tag, utf8.constData());
+    }
+}
+
+LogCapture::LogCapture()
+    : m_previous(s_capture)
+{
+    s_capture = this;
+}
+
+LogCapture::~LogCapture()
+{
+    s_capture = m_previous;
+}
+
+std::vector<QString> LogCapture::messages() const
+{
+    std::vector<QString> out;
+    out.reserve(m_lines.size());
+    for (const Line &line : m_lines)
+        out.push_back(line.message);
+    return out;
+}

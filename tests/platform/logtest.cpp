@@ -1,0 +1,37 @@
+#include "platform/log.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+TEST(Log, FormatsTheSystemLogPlaceholders)
+{
+    EXPECT_EQ(Log::format("%{public}s scoreboard failed: %{public}s", {u"nhl"_s, "timed out"}),
+              u"nhl scoreboard failed: timed out"_s);
+    EXPECT_EQ(Log::format("balldontlie %{public}s: HTTP %ld", {u"v1/games?x=1"_s, 429}), u"balldontlie v1/games?x=1: HTTP 429"_s);
+    EXPECT_EQ(Log::format("launch at login %s failed: %{public}s", {"register", u"denied"_s}),
+              u"launch at login register failed: denied"_s);
+    EXPECT_EQ(Log::format("%lld%% and %d", {qint64(-9000000000LL), 7}), u"-9000000000% and 7"_s);
+}
+
+TEST(Log, KeepsUnknownPlaceholdersAndReportsMissingArguments)
+{
+    EXPECT_EQ(Log::format("100%", {}), u"100%"_s);
+    EXPECT_EQ(Log::format("%f then %{public}s", {u"x"_s}), u"%f then x"_s);
+    EXPECT_EQ(Log::format("%{public}s and %{public}s", {u"one"_s}), u"one and <missing>"_s);
+}
+
+TEST(Log, CaptureTakesLinesWithTheirLevelsAndNests)
+{
+    LogCapture outer;
+    Log::notice("network %{public}s", "offline");
+    {
+        LogCapture inner;
+        Log::error("kalshi %{public}s: %{public}s", "KXNFLGAME-X", "bad server response");
+        ASSERT_EQ(inner.lines().size(), 1u);
+        EXPECT_EQ(inner.lines()[0].level, Log::Level::Error);
+    }
+    Log::notice("network %{public}s", "online");
+    EXPECT_EQ(outer.messages(), (std::vector<QString>{u"network offline"_s, u"network online"_s}));
+    EXPECT_EQ(outer.lines()[0].level, Log::Level::Default);
+}

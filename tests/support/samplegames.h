@@ -1,0 +1,38 @@
+#pragma once
+
+// Small builders for games in tests; header-only so only tests that link the data
+// library depend on it.
+
+#include "data/game.h"
+
+#include <QTimeZone>
+
+namespace Sample {
+
+inline Team team(const QString &id, const QString &abbreviation)
+{
+    return Team{id, abbreviation, abbreviation + QStringLiteral(" Team"), abbreviation, std::nullopt, std::nullopt, std::nullopt};
+}
+
+inline QDateTime utc(int year, int month, int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute), QTimeZone::utc());
+}
+
+/** A game between away team "1" (AWY) and home team "2" (HOM). */
+inline Game game(const QString &leagueId, GameState state, const QString &shortDetail = {}, int period = 0,
+                 std::optional<qint64> awayScore = std::nullopt, std::optional<qint64> homeScore = std::nullopt)
+{
+    Game game;
+    game.id = QStringLiteral("401");
+    game.leagueId = leagueId;
+    game.date = utc(2026, 12, 13, 19, 30);
+    game.state = state;
+    game.shortDetail = shortDetail;
+    game.period = period;
+    game.away = Competitor{team(QStringLiteral("1"), QStringLiteral("AWY")), awayScore, false};
+    game.home = Competitor{team(QStringLiteral("2"), QStringLiteral("HOM")), homeScore, true};
+    return game;
+}
+
+} // namespace Sample
