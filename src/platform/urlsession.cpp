@@ -1,0 +1,98 @@
+#include "urlsession.h"
+
+#include "platform/bundle.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct DeleteLater
+{
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+UrlError::Code codeFor(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::TimeoutError:
+        return UrlError::Code::TimedOut;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return UrlError::Code::CannotConnect;
+    case QNetworkReply::ProtocolUnknownError:
+        return UrlError::Code::BadUrl;
+    default:
+        return UrlError::Code::Other;
+    }
+}
+
+} // namespace
+
+UrlSession::UrlSession(std::chrono::milliseconds timeout)
+    : m_timeout(timeout)
+    , m_manager(std::make_unique<QNetworkAccessManager>())
+{
+    // No disk cache is ever attached; requests also say so explicitly below.
+    m_manager->setCache(nullptr);
+}
+
+UrlSession::~UrlSession() = default;
+
+QByteArray UrlSession::userAgent()
+{
+    return "Quenzo/" + Bundle::main().version().toUtf8();
+}
+
+QCoro::Task<Result<HttpResponse>> UrlSession::get(QUrl url, Headers headers, QPointer<QObject> context)
+{
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        co_return UrlError::make(UrlError::Code::BadUrl, url.toDisplayString());
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(static_cast<int>(m_timeout.count()));
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+
+    const std::unique_ptr<QNetworkReply, DeleteLater> reply(m_manager->get(request));
+    // The transfer time-out ends a request with OperationCanceledError too; only an abort
+    // of our own counts as a cancellation.
+    auto cancelled = std::make_shared<bool>(false);
+    QMetaObject::Connection abortOnContext;
+    if (context) {
+        QNetworkReply *raw = reply.get();
+        abortOnContext = QObject::connect(context, &QObject::destroyed, raw, [raw, cancelled] {
+            *cancelled = true;
+            raw->abort();
+        });
+    }
+
+    co_await reply.get();
+    QObject::disconnect(abortOnContext);
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (*cancelled)
+        co_return UrlError::make(UrlError::Code::Cancelled, url.host());
+    if (status.isValid())
+        co_return HttpResponse{status.toInt(), reply->readAll()};
+
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error == QNetworkReply::NoError)
+        co_return HttpResponse{0, reply->readAll()};
+    if (error == QNetworkReply::OperationCanceledError)
+        co_return UrlError::make(UrlError::Code::TimedOut, url.host());
+    co_return UrlError::make(codeFor(error), reply->errorString());
+}

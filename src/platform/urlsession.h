@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/error.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QNetworkAccessManager;
+
+/** A response as it arrived: the HTTP status (0 when not HTTP) and the whole body. */
+struct HttpResponse
+{
+    int status = 0;
+    QByteArray body;
+
+    bool isHttp() const { return status != 0; }
+};
+
+/**
+ * The one way to send a request: GET over one QNetworkAccessManager with the session's
+ * settings. It identifies the app in its User-Agent ("Quenzo/<version>"), never reads or
+ * writes a local cache, ends a request after `timeout` without data, verifies TLS
+ * certificates (Qt's default) and accepts compressed bodies (Qt's default). Transport
+ * failures become UrlError; any HTTP status is handed to the caller, which decides.
+ */
+class UrlSession
+{
+public:
+    using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
+
+    static constexpr std::chrono::milliseconds defaultTimeout{10000};
+
+    explicit UrlSession(std::chrono::milliseconds timeout = defaultTimeout);
+    ~UrlSession();
+    UrlSession(const UrlSession &) = delete;
+    UrlSession &operator=(const UrlSession &) = delete;
+
+    /**
+     * Sends a GET. When `context` is given and destroyed before the response is in, the
+     * request is aborted and fails with UrlError::Code::Cancelled.
+     */
+    QCoro::Task<Result<HttpResponse>> get(QUrl url, Headers headers = {}, QPointer<QObject> context = {});
+
+    std::chrono::milliseconds timeout() const { return m_timeout; }
+    /** "Quenzo/<version>". */
+    static QByteArray userAgent();
+
+private:
+    std::chrono::milliseconds m_timeout;
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+};

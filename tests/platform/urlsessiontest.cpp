@@ -1,0 +1,99 @@
+#include "platform/urlsession.h"
+
+#include "support/awaittask.h"
+#include "support/fixtureserver.h"
+
+#include <QCoro/QCoroTimer>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+Result<HttpResponse> fetch(UrlSession &session, const QUrl &url, UrlSession::Headers headers = {}, QObject *context = nullptr)
+{
+    return awaitTask(session.get(url, std::move(headers), context));
+}
+
+} // namespace
+
+TEST(UrlSession, SendsAPlainGetIdentifyingTheApp)
+{
+    FixtureServer server;
+    server.route(u"/a/b"_s, 200, R"({"ok":true})");
+    UrlSession session;
+    const Result<HttpResponse> response = fetch(session, QUrl(server.base() + u"a/b?x=1"_s), {{"Authorization", "key"}});
+    ASSERT_TRUE(response.ok()) << response.error().description().toStdString();
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->body, R"({"ok":true})");
+
+    ASSERT_EQ(server.requests().size(), 1u);
+    const FixtureServer::Request &request = server.requests()[0];
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.target, "/a/b?x=1");
+    EXPECT_EQ(request.headers.value("user-agent"), UrlSession::userAgent());
+    EXPECT_TRUE(request.headers.value("user-agent").startsWith("Quenzo/"));
+    EXPECT_EQ(request.headers.value("authorization"), "key");
+}
+
+TEST(UrlSession, HandsEveryHttpStatusToTheCaller)
+{
+    FixtureServer server;
+    server.route(u"/missing"_s, 404, "nope");
+    server.route(u"/empty"_s, 204, "");
+    UrlSession session;
+    const Result<HttpResponse> missing = fetch(session, QUrl(server.base() + u"missing"_s));
+    ASSERT_TRUE(missing.ok());
+    EXPECT_EQ(missing->status, 404);
+    const Result<HttpResponse> empty = fetch(session, QUrl(server.base() + u"empty"_s));
+    ASSERT_TRUE(empty.ok());
+    EXPECT_EQ(empty->status, 204);
+}
+
+TEST(UrlSession, BadAddressFailsWithoutARequest)
+{
+    UrlSession session;
+    for (const QString &address : {QString(), u"not a url"_s, u"/relative/path"_s}) {
+        const Result<HttpResponse> response = fetch(session, QUrl(address));
+        ASSERT_FALSE(response.ok());
+        EXPECT_EQ(response.error().urlError()->code, UrlError::Code::BadUrl) << address.toStdString();
+    }
+}
+
+TEST(UrlSession, SilenceLongerThanTheTimeoutIsATimeout)
+{
+    FixtureServer server;
+    server.route(u"/slow"_s, FixtureServer::Response{200, "{}", "application/json", 0, true});
+    UrlSession session(200ms);
+    const Result<HttpResponse> response = fetch(session, QUrl(server.base() + u"slow"_s));
+    ASSERT_FALSE(response.ok());
+    EXPECT_EQ(response.error().urlError()->code, UrlError::Code::TimedOut);
+}
+
+TEST(UrlSession, ClosedPortCannotConnect)
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    UrlSession session;
+    const Result<HttpResponse> response = fetch(session, QUrl(u"http://127.0.0.1:%1/x"_s.arg(port)));
+    ASSERT_FALSE(response.ok());
+    EXPECT_EQ(response.error().urlError()->code, UrlError::Code::CannotConnect);
+}
+
+TEST(UrlSession, DestroyedContextCancelsTheRequest)
+{
+    FixtureServer server;
+    server.route(u"/slow"_s, FixtureServer::Response{200, "{}", "application/json", 0, true});
+    UrlSession session;
+    auto *context = new QObject;
+    QTimer::singleShot(50, context, [context] { context->deleteLater(); });
+    const Result<HttpResponse> response = fetch(session, QUrl(server.base() + u"slow"_s), {}, context);
+    ASSERT_FALSE(response.ok());
+    EXPECT_TRUE(response.error().isCancelled());
+}
