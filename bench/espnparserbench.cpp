@@ -3,7 +3,6 @@
 
 #include "data/espnparser.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -69,12 +68,3 @@ void parseOnlyFullDay(benchmark::State &state)
 BENCHMARK(parseOnlyFullDay)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
