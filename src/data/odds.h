@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/game.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
@@ -7,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 /** The win chances of one game as one market prices them; away + home = 1. */
 struct Odds
@@ -24,6 +27,12 @@ struct Odds
     std::optional<QUrl> url;
 
     bool operator==(const Odds &) const = default;
+
+    /**
+     * The one way a feed builds odds: the two sides' prices rescaled to sum to 1, or 0.5
+     * each when their sum is not positive (NaN included).
+     */
+    [[nodiscard]] static Odds normalised(Source source, double awayPrice, double homePrice, std::optional<QUrl> url);
 };
 
 /** "Kalshi" or "Polymarket": the shown name and the stored form. */
@@ -33,13 +42,51 @@ struct Odds
 
 size_t qHash(const Odds &odds, size_t seed = 0) noexcept;
 
-/** One point of an away-side win-chance history. */
+/** One point of an away-side win-chance history; a series is ascending in time. */
 struct OddsPoint
 {
     QDateTime time;
     double away = 0.5;
 
     bool operator==(const OddsPoint &) const = default;
+
+    /**
+     * The latest point of each bucket of `every` seconds, buckets aligned to whole
+     * multiples of `every` since the epoch; ascending. Of equal latest times, the one given
+     * last wins. Points keep their own times.
+     */
+    [[nodiscard]] static std::vector<OddsPoint> thinned(std::vector<OddsPoint> points, double every);
+
+    /**
+     * One series from several ascending ones: at every distinct time of any series, the
+     * mean of the latest values of the series that have started by then (a series' last
+     * value is carried forward). A time at which no series has started is left out.
+     */
+    [[nodiscard]] static std::vector<OddsPoint> blended(const std::vector<std::vector<OddsPoint>> &series);
 };
 
 size_t qHash(const OddsPoint &point, size_t seed = 0) noexcept;
+
+/** How finely a price history is asked for and thinned, by the length of its window. */
+struct HistoryBuckets
+{
+    /** Bucket length for OddsPoint::thinned: 60 or 300. */
+    double seconds = 60;
+    /** Polymarket's price-history fidelity in minutes: 1 or 5. */
+    int fidelity = 1;
+
+    bool operator==(const HistoryBuckets &) const = default;
+
+    /** 300-second buckets when the window from `start` to `now` is longer than six hours. */
+    [[nodiscard]] static HistoryBuckets forWindow(const QDateTime &start, const QDateTime &now);
+};
+
+namespace OddsWindow {
+
+/**
+ * Whether a game's odds window is the game itself (it has left `pre` and its start is at
+ * or before `now`) rather than the last 24 hours.
+ */
+[[nodiscard]] bool isGame(const Game &game, const QDateTime &now);
+
+} // namespace OddsWindow

@@ -37,6 +37,16 @@ UrlError::Code codeFor(QNetworkReply::NetworkError error)
     }
 }
 
+/**
+ * Whether the transfer itself failed. Qt also reports an HTTP status as a content, server
+ * or protocol error; those responses are complete and go to the caller with their status.
+ */
+bool isTransportFailure(QNetworkReply::NetworkError error)
+{
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+        || error == QNetworkReply::ProtocolFailure;
+}
+
 } // namespace
 
 UrlSession::UrlSession(std::chrono::milliseconds timeout)
@@ -83,16 +93,15 @@ QCoro::Task<Result<HttpResponse>> UrlSession::get(QUrl url, Headers headers, QPo
     co_await reply.get();
     QObject::disconnect(abortOnContext);
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (*cancelled)
         co_return UrlError::make(UrlError::Code::Cancelled, url.host());
-    if (status.isValid())
-        co_return HttpResponse{status.toInt(), reply->readAll()};
-
+    // A failure after the head arrived (dropped connection, silence mid-body) still carries
+    // a status; it is a failed transfer all the same, never a short body.
     const QNetworkReply::NetworkError error = reply->error();
-    if (error == QNetworkReply::NoError)
-        co_return HttpResponse{0, reply->readAll()};
     if (error == QNetworkReply::OperationCanceledError)
         co_return UrlError::make(UrlError::Code::TimedOut, url.host());
-    co_return UrlError::make(codeFor(error), reply->errorString());
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (isTransportFailure(error) || (error != QNetworkReply::NoError && !status.isValid()))
+        co_return UrlError::make(codeFor(error), reply->errorString());
+    co_return HttpResponse{status.isValid() ? status.toInt() : 0, reply->readAll()};
 }

@@ -97,3 +97,40 @@ TEST(UrlSession, DestroyedContextCancelsTheRequest)
     ASSERT_FALSE(response.ok());
     EXPECT_TRUE(response.error().isCancelled());
 }
+
+TEST(UrlSession, ConnectionDroppedMidBodyIsATransportFailure)
+{
+    FixtureServer server;
+    FixtureServer::Response cut{200, R"({"events":[{"id":"1"},{"id":"2"}]})"};
+    cut.partialBody = 12;
+    server.route(u"/cut"_s, cut);
+    UrlSession session;
+    const Result<HttpResponse> response = fetch(session, QUrl(server.base() + u"cut"_s));
+    ASSERT_FALSE(response.ok()) << "a truncated body must not pass as a response";
+    EXPECT_TRUE(response.error().isUrlError());
+    EXPECT_FALSE(response.error().isCancelled());
+}
+
+TEST(UrlSession, SilenceMidBodyIsATimeout)
+{
+    FixtureServer server;
+    FixtureServer::Response stalled{200, R"({"events":[{"id":"1"},{"id":"2"}]})"};
+    stalled.partialBody = 12;
+    stalled.hang = true;
+    server.route(u"/stalled"_s, stalled);
+    UrlSession session(200ms);
+    const Result<HttpResponse> response = fetch(session, QUrl(server.base() + u"stalled"_s));
+    ASSERT_FALSE(response.ok()) << "a truncated body must not pass as a response";
+    EXPECT_EQ(response.error().urlError()->code, UrlError::Code::TimedOut);
+}
+
+TEST(UrlSession, RouteWithQueryTakesPrecedence)
+{
+    FixtureServer server;
+    server.route(u"/a"_s, 200, "plain");
+    server.route(u"/a?x=1&y=2"_s, 200, "exact");
+    UrlSession session;
+    EXPECT_EQ(fetch(session, QUrl(server.base() + u"a?x=1&y=2"_s))->body, "exact");
+    EXPECT_EQ(fetch(session, QUrl(server.base() + u"a?y=2&x=1"_s))->body, "plain");
+    EXPECT_EQ(fetch(session, QUrl(server.base() + u"a"_s))->body, "plain");
+}

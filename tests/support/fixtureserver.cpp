@@ -99,9 +99,12 @@ void FixtureServer::serve(QTcpSocket *socket)
 
 void FixtureServer::answer(QTcpSocket *socket, const Request &request)
 {
-    const Handler &handler = m_routes.contains(request.path) ? m_routes[request.path] : m_fallback;
+    const QString target = QString::fromUtf8(request.target);
+    const Handler &handler = m_routes.contains(target)         ? m_routes[target]
+                             : m_routes.contains(request.path) ? m_routes[request.path]
+                                                               : m_fallback;
     const Response response = handler(request);
-    if (response.hang)
+    if (response.hang && response.partialBody < 0)
         return;
     QPointer<QTcpSocket> guard(socket);
     auto send = [guard, response] {
@@ -111,7 +114,13 @@ void FixtureServer::answer(QTcpSocket *socket, const Request &request)
         head += "Content-Type: " + response.contentType + "\r\n";
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         head += "Connection: close\r\n\r\n";
-        guard->write(head + response.body);
+        if (response.partialBody < 0) {
+            guard->write(head + response.body);
+        } else {
+            guard->write(head + response.body.left(response.partialBody));
+            if (response.hang)
+                return;
+        }
         guard->disconnectFromHost();
     };
     if (response.delayMs > 0)

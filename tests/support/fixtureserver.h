@@ -41,8 +41,13 @@ public:
         QByteArray contentType = "application/json";
         /** Milliseconds to wait before answering. */
         int delayMs = 0;
-        /** Never answer: the client's time-out or cancellation ends the request. */
+        /** Never finish: the client's time-out or cancellation ends the request. */
         bool hang = false;
+        /**
+         * When not negative, the head (announcing the full length) and only this many bytes
+         * of the body are sent; then the connection is closed, or left silent with `hang`.
+         */
+        qsizetype partialBody = -1;
     };
 
     using Handler = std::function<Response(const Request &)>;
@@ -54,7 +59,11 @@ public:
     QUrl baseUrl() const;
     QString base() const { return baseUrl().toString(); }
 
-    /** Answers requests for this path (without query) with the response. */
+    /**
+     * Answers requests for this path with the response. A path with a query
+     * ("/a/b?x=1") answers only requests whose target is exactly that text, and takes
+     * precedence over the same path without a query.
+     */
     void route(const QString &path, Response response);
     void route(const QString &path, int status, const QByteArray &body) { route(path, Response{status, body}); }
     /** Answers requests for this path with whatever the handler returns. */

@@ -1,0 +1,70 @@
+#include "espnfeed.h"
+
+#include "data/espnparser.h"
+#include "data/http.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+QUrl EspnFeed::defaultRoot()
+{
+    const QString configured = qEnvironmentVariable("QUENZO_ESPN_ROOT");
+    if (!configured.isEmpty())
+        return QUrl(configured);
+    return QUrl(u"https://site.api.espn.com/apis/site/v2/sports/"_s);
+}
+
+EspnFeed::EspnFeed(QUrl root, std::chrono::milliseconds timeout)
+    : m_root(std::move(root))
+    , m_session(timeout)
+{
+}
+
+EspnFeed::~EspnFeed() = default;
+
+QCoro::Task<Result<QByteArray>> EspnFeed::get(QString path)
+{
+    QString address = m_root.toString(QUrl::FullyEncoded);
+    if (!address.endsWith(u'/'))
+        address += u'/';
+    address += path;
+    const std::optional<QUrl> url = HTTP::webAddress(address);
+    if (!url)
+        co_return UrlError::make(UrlError::Code::BadUrl, address);
+    co_return co_await HTTP::fetch(&m_session, *url);
+}
+
+QCoro::Task<Result<std::vector<Game>>> EspnFeed::scoreboard(League league)
+{
+    QString path = league.path + u"/scoreboard"_s;
+    if (!league.scoreboardQuery.isEmpty())
+        path += u'?' + league.scoreboardQuery;
+    const Result<QByteArray> body = co_await get(std::move(path));
+    if (!body)
+        co_return body.error();
+    co_return EspnParser::events(*body, league.id);
+}
+
+QCoro::Task<Result<std::vector<Team>>> EspnFeed::teams(League league)
+{
+    const Result<QByteArray> body = co_await get(league.path + u"/teams?limit=1000"_s);
+    if (!body)
+        co_return body.error();
+    co_return EspnParser::teams(*body);
+}
+
+QCoro::Task<Result<std::vector<Game>>> EspnFeed::schedule(League league, QString teamId)
+{
+    // The id comes from outside data: it must name one segment, whatever it contains.
+    if (teamId.isEmpty() || teamId == u"."_s || teamId == u".."_s)
+        co_return UrlError::make(UrlError::Code::BadUrl, u"team id \"%1\""_s.arg(teamId));
+    const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(teamId));
+    const Result<QByteArray> body = co_await get(league.path + u"/teams/"_s + segment + u"/schedule"_s);
+    if (!body)
+        co_return body.error();
+    co_return EspnParser::events(*body, league.id);
+}
+
+QCoro::Task<std::vector<Game>> EspnFeed::details(std::vector<Game> games)
+{
+    co_return games;
+}

@@ -1,0 +1,34 @@
+#include "http.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace HTTP {
+
+UrlSession &session()
+{
+    // Never destroyed: the process's network stack may already be gone at static
+    // destruction, and the session is meant to live as long as the process.
+    static UrlSession *const shared = new UrlSession(UrlSession::defaultTimeout);
+    return *shared;
+}
+
+std::optional<QUrl> webAddress(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+QCoro::Task<Result<QByteArray>> fetch(UrlSession *session, QUrl url)
+{
+    Result<HttpResponse> response = co_await session->get(url);
+    if (!response)
+        co_return response.error();
+    if (response->isHttp() && response->status != 200)
+        co_return UrlError::make(UrlError::Code::BadServerResponse,
+                                 u"HTTP %1 from %2"_s.arg(response->status).arg(url.host()));
+    co_return std::move(response).value().body;
+}
+
+} // namespace HTTP

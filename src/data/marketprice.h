@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+
+/** The price rule that both market feeds apply to a market's quotes. */
+namespace MarketPrice {
+
+/**
+ * The implied probability of a market, all values probabilities from 0 to 1: the
+ * midpoint of bid and ask when the book is sound (bid > 0, ask < 1, bid <= ask,
+ * ask - bid <= 0.1), else the last trade when strictly between 0 and 1, else absent.
+ * Any NaN fails the test it takes part in.
+ */
+[[nodiscard]] std::optional<double> implied(std::optional<double> bid, std::optional<double> ask,
+                                            std::optional<double> last);
+
+} // namespace MarketPrice
