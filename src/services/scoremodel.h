@@ -208,6 +208,14 @@ public:
     /** One poll of every followed league, ending with the odds refresh. Never fails. */
     QCoro::Task<> poll();
 
+    /** The odds series of one game as drawn by the chart, keyed by source. */
+    using OddsHistory = std::map<Odds::Source, std::vector<OddsPoint>>;
+    /**
+     * The game's price histories from every enabled feed, each ascending with at least two
+     * points. A history fetched less than a minute ago is answered from memory. Never fails.
+     */
+    QCoro::Task<OddsHistory> oddsHistory(Game game);
+
     /** Whether the highlight still shows: within its hold of tick time and not muted. */
     [[nodiscard]] bool isHighlighting() const;
     /** The games that take turns in the status item. */
@@ -253,7 +261,7 @@ private:
     struct CachedHistory
     {
         QDateTime at;
-        std::map<Odds::Source, std::vector<OddsPoint>> series;
+        OddsHistory series;
     };
 
     /**

@@ -25,6 +25,35 @@ QCoro::Task<FetchedOdds> fetchOdds(const OddsSource *feed, std::vector<Game> tar
     co_return FetchedOdds{source, std::move(odds)};
 }
 
+struct FetchedHistory
+{
+    Odds::Source source;
+    std::vector<OddsPoint> points;
+};
+
+QCoro::Task<FetchedHistory> fetchHistory(const OddsSource *feed, Game game, QDateTime since)
+{
+    const Odds::Source source = feed->source();
+    std::vector<OddsPoint> points = co_await feed->history(std::move(game), std::move(since));
+    co_return FetchedHistory{source, std::move(points)};
+}
+
+/** A game's own window opens this long before its start. */
+constexpr qint64 gameWindowLead = 900;
+constexpr qint64 dayWindow = 86400;
+constexpr qint64 historyFresh = 60;
+constexpr qint64 historyForgotten = 600;
+
+ScoreModel::OddsHistory restricted(const ScoreModel::OddsHistory &series, const ScoreModel::SourceSet &enabled)
+{
+    ScoreModel::OddsHistory kept;
+    for (const auto &[source, points] : series) {
+        if (enabled.contains(source))
+            kept.emplace(source, points);
+    }
+    return kept;
+}
+
 } // namespace
 
 QCoro::Task<> ScoreModel::refreshOdds()
@@ -76,4 +105,37 @@ QCoro::Task<> ScoreModel::refreshOdds()
             merged.insert(game.id, std::move(list));
     }
     setOdds(std::move(merged));
+}
+
+QCoro::Task<ScoreModel::OddsHistory> ScoreModel::oddsHistory(Game game)
+{
+    const QPointer<ScoreModel> self(this);
+    const SourceSet enabled = m_oddsEnabled;
+    const QDateTime now = m_clock.now();
+    const QDateTime since = OddsWindow::isGame(game, now) ? game.date.addSecs(-gameWindowLead) : now.addSecs(-dayWindow);
+
+    // Answered by game alone: within its minute an entry serves even a window that moved.
+    if (const auto cached = m_historyCache.constFind(game.id);
+        cached != m_historyCache.constEnd() && cached->at.msecsTo(now) < historyFresh * 1000)
+        co_return restricted(cached->series, enabled);
+
+    std::vector<QCoro::Task<FetchedHistory>> requests;
+    for (const OddsSource *feed : m_oddsSources) {
+        if (enabled.contains(feed->source()))
+            requests.push_back(fetchHistory(feed, game, since));
+    }
+    OddsHistory series;
+    co_await Async::inCompletionOrder<FetchedHistory>(std::move(requests), [&](FetchedHistory fetched) {
+        // A single point draws no line.
+        if (fetched.points.size() > 1)
+            series[fetched.source] = std::move(fetched.points);
+    });
+    if (!self)
+        co_return series;
+
+    const QDateTime stored = m_clock.now();
+    if (!series.empty())
+        m_historyCache.insert(game.id, CachedHistory{stored, series});
+    m_historyCache.removeIf([&](const auto &entry) { return entry.value().at.msecsTo(stored) >= historyForgotten * 1000; });
+    co_return series;
 }
