@@ -69,10 +69,15 @@ QCoro::Task<> ScoreModel::refreshOdds()
         co_return;
     }
 
+    QStringList targetIds;
+    targetIds.reserve(qsizetype(targets.size()));
+    for (const Game &game : targets)
+        targetIds << game.id;
     std::vector<QCoro::Task<FetchedOdds>> requests;
     requests.reserve(active.size());
-    for (const OddsSource *feed : active)
-        requests.push_back(fetchOdds(feed, targets));
+    // Each feed takes its own list; the last one takes this one, saving a copy of every game.
+    for (size_t i = 0; i < active.size(); ++i)
+        requests.push_back(fetchOdds(active[i], i + 1 < active.size() ? targets : std::move(targets)));
     std::map<Odds::Source, QHash<QString, Odds>> fetched;
     // Should two feeds share a source, the later to finish wins.
     co_await Async::inCompletionOrder<FetchedOdds>(std::move(requests),
@@ -82,14 +87,14 @@ QCoro::Task<> ScoreModel::refreshOdds()
 
     // The settings may have changed while the feeds worked: read them, and `odds`, afresh.
     OddsMap merged;
-    for (const Game &game : targets) {
+    for (const QString &id : std::as_const(targetIds)) {
         std::vector<Odds> list;
-        const auto previous = m_odds.constFind(game.id);
+        const auto previous = m_odds.constFind(id);
         for (const Odds::Source source : Odds::allSources) {
             if (!m_oddsEnabled.contains(source))
                 continue;
             if (const auto feed = fetched.find(source); feed != fetched.end()) {
-                if (const auto value = feed->second.constFind(game.id); value != feed->second.constEnd()) {
+                if (const auto value = feed->second.constFind(id); value != feed->second.constEnd()) {
                     list.push_back(*value);
                     continue;
                 }
@@ -102,7 +107,7 @@ QCoro::Task<> ScoreModel::refreshOdds()
             }
         }
         if (!list.empty())
-            merged.insert(game.id, std::move(list));
+            merged.insert(id, std::move(list));
     }
     setOdds(std::move(merged));
 }
