@@ -35,6 +35,15 @@ inline const League &league(const char *id)
     return *League::byId(QString::fromLatin1(id));
 }
 
+/** The ids of the games, in order. */
+inline std::vector<QString> ids(const std::vector<Game> &games)
+{
+    std::vector<QString> out;
+    for (const Game &game : games)
+        out.push_back(game.id);
+    return out;
+}
+
 /** Every captured line that begins with `prefix`. */
 inline std::vector<QString> linesStartingWith(const LogCapture &capture, const QString &prefix)
 {

@@ -3,6 +3,7 @@
 using namespace Qt::Literals::StringLiterals;
 using Engine::followedTeam;
 using Engine::game;
+using Engine::ids;
 using Highlight = ScoreModel::Highlight;
 
 namespace {
@@ -281,8 +282,9 @@ TEST_F(DetectionTest, ABasketballGameRaisesEveryBreakOnce)
         pollWith("nba", {made});
         const bool raised = model->highlight() && model->highlight()->start == clock.now();
         EXPECT_EQ(raised, steps[i].label != nullptr) << "step " << i;
-        if (raised && steps[i].label)
+        if (raised && steps[i].label) {
             EXPECT_EQ(model->highlight()->label, QString::fromLatin1(steps[i].label)) << "step " << i;
+        }
     }
     EXPECT_EQ(model->highlight(), (Highlight{u"g"_s, u"1"_s, u"FINAL"_s, clock.now()}));
 }
@@ -300,9 +302,10 @@ TEST_F(DetectionTest, CollegeBasketballCountsHalves)
         made.shortDetail = QString::fromLatin1(steps[i].detail);
         clock.advance(15);
         pollWith("mcbb", {made});
-        if (steps[i].label)
+        if (steps[i].label) {
             EXPECT_EQ(model->highlight(), (Highlight{u"g"_s, std::nullopt, QString::fromLatin1(steps[i].label), clock.now()}))
                 << "step " << i;
+        }
     }
     EXPECT_EQ(alertLines(), (std::vector<QString>{u"alert g: \u2014 HALF"_s, u"alert g: \u2014 END H2"_s, u"alert g: \u2014 END OT"_s}));
 }
@@ -405,14 +408,6 @@ protected:
         Game made = game("nfl", id, state, away, home);
         made.period = period;
         return made;
-    }
-
-    static std::vector<QString> ids(const std::vector<Game> &games)
-    {
-        std::vector<QString> out;
-        for (const Game &game : games)
-            out.push_back(game.id);
-        return out;
     }
 
     QString shown() const { return model->current() ? model->current()->id : QString(); }

@@ -6,6 +6,7 @@ using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 using Engine::followedTeam;
 using Engine::game;
+using Engine::ids;
 using Operation = FakeScoresSource::Operation;
 
 namespace {
@@ -13,14 +14,6 @@ namespace {
 UrlError offlineError()
 {
     return UrlError::make(UrlError::Code::CannotConnect, u"no route"_s);
-}
-
-std::vector<QString> ids(const std::vector<Game> &games)
-{
-    std::vector<QString> out;
-    for (const Game &game : games)
-        out.push_back(game.id);
-    return out;
 }
 
 } // namespace
@@ -504,7 +497,7 @@ TEST_F(EngineTest, PresenceChangesAreMeasuredEveryTickAndLoggedOnce)
     EXPECT_FALSE(model->presence().microphone);
 }
 
-TEST_F(EngineTest, AChangeOfTheFollowedTeamsDuringTheRequestsIsRespected)
+TEST_F(EngineTest, AChangeOfTheFollowedTeamsDuringTheRequestsCounts)
 {
     build({followedTeam("nfl", "1", "AWY"), followedTeam("nfl", "7", "SEV")});
     Game mine = game("nfl", "mine", GameState::Live);
