@@ -35,4 +35,18 @@ inline Game game(const QString &leagueId, GameState state, const QString &shortD
     return game;
 }
 
+/** A game between two teams named by their abbreviations (ids "1" and "2"), starting at `date`. */
+inline Game matchup(const QString &id, const QString &leagueId, const QString &away, const QString &home,
+                    const QDateTime &date, GameState state = GameState::Pre)
+{
+    Game game;
+    game.id = id;
+    game.leagueId = leagueId;
+    game.date = date;
+    game.state = state;
+    game.away = Competitor{team(QStringLiteral("1"), away), std::nullopt, false};
+    game.home = Competitor{team(QStringLiteral("2"), home), std::nullopt, true};
+    return game;
+}
+
 } // namespace Sample
