@@ -1,5 +1,6 @@
 #include "data/kalshiparser.h"
 
+#include "support/decoding.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -54,15 +55,6 @@ struct BrokenCase
 };
 QUENZO_PRINT_CASE_BY_NAME(BrokenCase)
 
-template<typename Decode>
-std::optional<Error> failureOf(const QByteArray &body, Decode decode)
-{
-    const auto result = Json::decode(body, decode);
-    if (result.ok())
-        return std::nullopt;
-    return result.error();
-}
-
 class KalshiParserBroken : public ::testing::TestWithParam<BrokenCase>
 {
 };
@@ -73,11 +65,12 @@ TEST_P(KalshiParserBroken, FailsTheWholeResponseNamingTheKey)
 {
     const BrokenCase &c = GetParam();
     const QByteArray body(c.body);
-    const std::optional<Error> error =
-        c.candles ? failureOf(body, KalshiParser::candles) : failureOf(body, KalshiParser::markets);
-    ASSERT_TRUE(error.has_value());
-    ASSERT_TRUE(error->isDecodingError());
-    EXPECT_EQ(error->decodingError()->keyPath, QString::fromUtf16(c.keyPath));
+    const QString keyPath = QString::fromUtf16(c.keyPath);
+    if (c.candles) {
+        EXPECT_TRUE(failsDecodingAt(Json::decode(body, KalshiParser::candles), keyPath));
+    } else {
+        EXPECT_TRUE(failsDecodingAt(Json::decode(body, KalshiParser::markets), keyPath));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

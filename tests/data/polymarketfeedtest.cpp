@@ -4,35 +4,22 @@
 #include "support/awaittask.h"
 #include "support/fixtures.h"
 #include "support/fixtureserver.h"
+#include "support/oddsprinters.h"
 #include "support/samplegames.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
-inline void PrintTo(const OddsPoint &point, std::ostream *out)
-{
-    *out << point.time.toString(Qt::ISODate).toStdString() << '=' << point.away;
-}
-
 namespace {
 
+using Sample::at;
+using Sample::kcAtBuf;
 using Sample::matchup;
 using Sample::utc;
 
 /** 2025-01-05 00:00:00 UTC. */
 constexpr qint64 midnight = 1736035200;
-
-QDateTime at(qint64 seconds)
-{
-    return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
-}
-
-/** Kansas City at Buffalo, 8:30 pm Eastern on 4 January 2025: two slugs. */
-Game kcAtBuf(const QString &id = u"401"_s)
-{
-    return matchup(id, u"nfl"_s, u"KC"_s, u"BUF"_s, utc(2025, 1, 5, 1, 30));
-}
 
 /** Los Angeles Rams at Washington on the afternoon of 1 December 2024: one slug. */
 Game larAtWsh(const QString &id = u"402"_s)

@@ -1,5 +1,6 @@
 #include "data/polymarketparser.h"
 
+#include "support/decoding.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -67,15 +68,6 @@ struct BrokenCase
 };
 QUENZO_PRINT_CASE_BY_NAME(BrokenCase)
 
-template<typename Decode>
-std::optional<Error> failureOf(const QByteArray &body, Decode decode)
-{
-    const auto result = Json::decode(body, decode);
-    if (result.ok())
-        return std::nullopt;
-    return result.error();
-}
-
 class PolymarketParserBroken : public ::testing::TestWithParam<BrokenCase>
 {
 };
@@ -86,11 +78,12 @@ TEST_P(PolymarketParserBroken, FailsTheWholeResponseNamingTheKey)
 {
     const BrokenCase &c = GetParam();
     const QByteArray body(c.body);
-    const std::optional<Error> error =
-        c.history ? failureOf(body, PolymarketParser::history) : failureOf(body, PolymarketParser::markets);
-    ASSERT_TRUE(error.has_value());
-    ASSERT_TRUE(error->isDecodingError());
-    EXPECT_EQ(error->decodingError()->keyPath, QString::fromUtf16(c.keyPath));
+    const QString keyPath = QString::fromUtf16(c.keyPath);
+    if (c.history) {
+        EXPECT_TRUE(failsDecodingAt(Json::decode(body, PolymarketParser::history), keyPath));
+    } else {
+        EXPECT_TRUE(failsDecodingAt(Json::decode(body, PolymarketParser::markets), keyPath));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
