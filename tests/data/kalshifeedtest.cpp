@@ -194,10 +194,10 @@ TEST_F(KalshiFeedTest, GamesRunConcurrentlyAndAreCollectedAsTheyFinish)
 {
     // The first game answers last; the failures log in the order in which they finish.
     FixtureServer::Response slow{200, fixture(u"kalshi/markets-kc-buf.json"_s)};
-    slow.delayMs = 300;
+    slow.delayMs = 400;
     server.route(marketsOf(u"KXNFLGAME-25JAN04KCBUF"_s), slow);
     FixtureServer::Response slowFailure{500, "{}"};
-    slowFailure.delayMs = 150;
+    slowFailure.delayMs = 200;
     server.route(marketsOf(u"KXNBAGAME-25JAN04BOSNYK"_s), slowFailure);
     server.route(marketsOf(u"KXNHLGAME-25JAN04BOSNYR"_s), 503, "{}");
     server.route(marketsOf(u"KXNFLGAME-25JAN05JACWAS"_s), 200,
