@@ -4,7 +4,6 @@
 #include "data/game.h"
 #include "data/league.h"
 
-#include <QCoreApplication>
 #include <QTimeZone>
 
 #include <benchmark/benchmark.h>
@@ -57,12 +56,3 @@ void statusOfTenThousandGames(benchmark::State &state)
 BENCHMARK(statusOfTenThousandGames)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -61,8 +61,12 @@ QString periodLabel(int n, const League *league)
 
 bool mentionsHalftime(const QString &detail)
 {
-    // Case-insensitive under the user's locale, as the status text is read in it.
+    // Case-insensitive under the user's locale. Only Turkic locales fold "I" differently
+    // from Unicode's default folding, so only they pay for the locale's own lower-casing.
     const QLocale &locale = timeFormatter().locale();
+    const QLocale::Language language = locale.language();
+    if (language != QLocale::Turkish && language != QLocale::Azerbaijani)
+        return detail.contains(u"halftime"_s, Qt::CaseInsensitive);
     return locale.toLower(detail).contains(locale.toLower(u"halftime"_s));
 }
 
@@ -107,7 +111,7 @@ QString Game::compactStatus(const QDateTime &now) const
 {
     switch (state) {
     case GameState::Pre:
-        if (date.toLocalTime().date() == now.toLocalTime().date())
+        if (timeFormatter().isSameDay(date, now))
             return timeFormatter().format(date);
         return dayTimeFormatter().format(date);
     case GameState::Live: {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <utility>
+
 /**
  * Fixed-locale date formatters for market identifiers and scoreboard dates. Each is built
  * once, on first use, and only formats: English month abbreviations (Jan to Dec) and ASCII

@@ -28,6 +28,12 @@ QString currentExecutable()
 
 } // namespace
 
+Bundle::Bundle(QJsonObject info, std::optional<QString> installedPath)
+    : m_info(std::move(info))
+    , m_installedPath(std::move(installedPath))
+{
+}
+
 const Bundle &Bundle::main()
 {
     static const Bundle bundle = forExecutable(currentExecutable());
@@ -69,6 +75,9 @@ QString Bundle::buildNumber() const
 
 bool Bundle::isInstalledSystemWide() const
 {
-    return m_installedPath
-        && (m_installedPath->startsWith(u"/usr/"_s) || m_installedPath->startsWith(u"/opt/"_s));
+    if (!m_installedPath)
+        return false;
+    // The prefix is the folder itself: /usr of /usr/bin/quenzo lies in /usr/ as much as /usr/local does.
+    const QString folder = *m_installedPath + u'/';
+    return folder.startsWith(u"/usr/"_s) || folder.startsWith(u"/opt/"_s);
 }

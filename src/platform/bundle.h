@@ -15,6 +15,10 @@
 class Bundle
 {
 public:
+    Bundle() = default;
+    /** A bundle with the given Info dictionary, installed at `installedPath` when given; for tests. */
+    Bundle(QJsonObject info, std::optional<QString> installedPath);
+
     /** The fixed identifier, also the log subsystem, whether installed or not. */
     static constexpr const char *identifier = "app.quenzo.Quenzo";
 

@@ -53,7 +53,8 @@ ClockFormatter::ClockFormatter(const QString &skeleton, const QLocale &locale)
     auto format = std::make_unique<icu::SimpleDateFormat>(pattern, icuLocale, status);
     if (U_FAILURE(status))
         return;
-    format->adoptTimeZone(systemZone());
+    m_zone.reset(systemZone());
+    format->setTimeZone(*m_zone);
     m_format = std::move(format);
 }
 
@@ -63,7 +64,32 @@ QString ClockFormatter::format(const QDateTime &time) const
 {
     if (!m_format || !time.isValid())
         return {};
+    const qint64 msecs = time.toMSecsSinceEpoch();
+    if (const auto it = m_cache.constFind(msecs); it != m_cache.constEnd())
+        return *it;
     icu::UnicodeString out;
-    m_format->format(static_cast<UDate>(time.toMSecsSinceEpoch()), out);
-    return fromIcu(out);
+    m_format->format(static_cast<UDate>(msecs), out);
+    if (m_cache.size() >= 1024)
+        m_cache.clear();
+    return *m_cache.insert(msecs, fromIcu(out));
+}
+
+bool ClockFormatter::isSameDay(const QDateTime &a, const QDateTime &b) const
+{
+    if (!a.isValid() || !b.isValid())
+        return false;
+    const auto localDay = [this](const QDateTime &time) {
+        qint64 msecs = time.toMSecsSinceEpoch();
+        if (m_zone) {
+            int32_t raw = 0;
+            int32_t dst = 0;
+            UErrorCode status = U_ZERO_ERROR;
+            m_zone->getOffset(static_cast<UDate>(msecs), false, raw, dst, status);
+            if (U_SUCCESS(status))
+                msecs += qint64(raw) + dst;
+        }
+        constexpr qint64 day = 86400000;
+        return msecs >= 0 ? msecs / day : (msecs - day + 1) / day;
+    };
+    return localDay(a) == localDay(b);
 }

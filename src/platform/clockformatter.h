@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QString>
 
@@ -10,6 +11,7 @@
 
 U_NAMESPACE_BEGIN
 class DateFormat;
+class TimeZone;
 U_NAMESPACE_END
 
 /**
@@ -26,6 +28,8 @@ public:
     ClockFormatter &operator=(const ClockFormatter &) = delete;
 
     [[nodiscard]] QString format(const QDateTime &time) const;
+    /** Whether two time points fall on the same calendar day in the formatter's time zone. */
+    [[nodiscard]] bool isSameDay(const QDateTime &a, const QDateTime &b) const;
     /** The ICU pattern chosen for the skeleton, e.g. "h:mm a" with a narrow no-break space. */
     const QString &pattern() const { return m_pattern; }
     const QLocale &locale() const { return m_locale; }
@@ -34,4 +38,7 @@ private:
     QLocale m_locale;
     QString m_pattern;
     std::unique_ptr<icu::DateFormat> m_format;
+    std::unique_ptr<icu::TimeZone> m_zone;
+    // The same few start times are formatted at every render; remember them.
+    mutable QHash<qint64, QString> m_cache;
 };

@@ -35,6 +35,58 @@ QString mismatch(const char *expected, const QJsonValue &found)
     return u"expected "_s + QLatin1StringView(expected) + u", found "_s + QLatin1StringView(typeName(found));
 }
 
+// The value when it has the type, else absent; these never report.
+
+std::optional<QString> stringOf(const QJsonValue &value)
+{
+    return value.isString() ? std::optional(value.toString()) : std::nullopt;
+}
+
+std::optional<qint64> integerOf(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    // Two different fallbacks tell a stored integer from a fraction or an out-of-range number.
+    const qint64 a = value.toInteger(0);
+    const qint64 b = value.toInteger(1);
+    return a == b ? std::optional(a) : std::nullopt;
+}
+
+std::optional<double> numberOf(const QJsonValue &value)
+{
+    return value.isDouble() ? std::optional(value.toDouble()) : std::nullopt;
+}
+
+std::optional<bool> boolOf(const QJsonValue &value)
+{
+    return value.isBool() ? std::optional(value.toBool()) : std::nullopt;
+}
+
+// The typed readers of an object: a value present with its type is read without building
+// its key path (most values are leaves); anything else goes through the general readers,
+// which build the path and report.
+
+template<typename T>
+T requiredOf(const Object &object, QLatin1StringView key, std::optional<T> (*fast)(const QJsonValue &),
+             T (Value::*general)() const)
+{
+    if (std::optional<T> value = fast(object.raw().value(key)))
+        return *std::move(value);
+    return (object.required(key).*general)();
+}
+
+template<typename T>
+std::optional<T> optionalOf(const Object &object, QLatin1StringView key, std::optional<T> (*fast)(const QJsonValue &),
+                            T (Value::*general)() const)
+{
+    const QJsonValue raw = object.raw().value(key);
+    if (raw.isUndefined() || raw.isNull())
+        return std::nullopt;
+    if (std::optional<T> value = fast(raw))
+        return value;
+    return (object.required(key).*general)();
+}
+
 } // namespace
 
 QString Value::toString() const
@@ -52,14 +104,12 @@ qint64 Value::toInteger() const
         fail(mismatch("an integer", m_value));
         return 0;
     }
-    // Two different fallbacks tell a stored integer from a fraction or an out-of-range number.
-    const qint64 a = m_value.toInteger(0);
-    const qint64 b = m_value.toInteger(1);
-    if (a != b) {
+    const std::optional<qint64> integer = integerOf(m_value);
+    if (!integer) {
         fail(u"expected an integer, found "_s + QString::number(m_value.toDouble(), 'g', 17));
         return 0;
     }
-    return a;
+    return *integer;
 }
 
 double Value::toNumber() const
@@ -89,9 +139,23 @@ Object Value::toObject() const
     return Object(m_value.toObject(), m_path, m_failure);
 }
 
+QString Value::elementPath(qsizetype index) const
+{
+    const QString number = QString::number(index);
+    QString path;
+    path.reserve(m_path.size() + number.size() + 2);
+    path.append(m_path).append(u'[').append(number).append(u']');
+    return path;
+}
+
 QString Object::childPath(QLatin1StringView key) const
 {
-    return m_path.isEmpty() ? QString(key) : m_path + u'.' + key;
+    if (m_path.isEmpty())
+        return QString(key);
+    QString path;
+    path.reserve(m_path.size() + 1 + key.size());
+    path.append(m_path).append(u'.').append(key);
+    return path;
 }
 
 bool Object::has(QLatin1StringView key) const
@@ -116,6 +180,26 @@ std::optional<Value> Object::optional(QLatin1StringView key) const
     return Value(value, childPath(key), m_failure);
 }
 
+QString Object::string(QLatin1StringView key) const
+{
+    return requiredOf(*this, key, stringOf, &Value::toString);
+}
+
+qint64 Object::integer(QLatin1StringView key) const
+{
+    return requiredOf(*this, key, integerOf, &Value::toInteger);
+}
+
+double Object::number(QLatin1StringView key) const
+{
+    return requiredOf(*this, key, numberOf, &Value::toNumber);
+}
+
+bool Object::boolean(QLatin1StringView key) const
+{
+    return requiredOf(*this, key, boolOf, &Value::toBool);
+}
+
 Object Object::object(QLatin1StringView key) const
 {
     return required(key).toObject();
@@ -123,30 +207,22 @@ Object Object::object(QLatin1StringView key) const
 
 std::optional<QString> Object::optString(QLatin1StringView key) const
 {
-    if (const auto value = optional(key))
-        return value->toString();
-    return std::nullopt;
+    return optionalOf(*this, key, stringOf, &Value::toString);
 }
 
 std::optional<qint64> Object::optInteger(QLatin1StringView key) const
 {
-    if (const auto value = optional(key))
-        return value->toInteger();
-    return std::nullopt;
+    return optionalOf(*this, key, integerOf, &Value::toInteger);
 }
 
 std::optional<double> Object::optNumber(QLatin1StringView key) const
 {
-    if (const auto value = optional(key))
-        return value->toNumber();
-    return std::nullopt;
+    return optionalOf(*this, key, numberOf, &Value::toNumber);
 }
 
 std::optional<bool> Object::optBoolean(QLatin1StringView key) const
 {
-    if (const auto value = optional(key))
-        return value->toBool();
-    return std::nullopt;
+    return optionalOf(*this, key, boolOf, &Value::toBool);
 }
 
 std::optional<Object> Object::optObject(QLatin1StringView key) const

@@ -70,6 +70,8 @@ public:
     Failure *failure() const { return m_failure; }
 
 private:
+    QString elementPath(qsizetype index) const;
+
     QJsonValue m_value;
     QString m_path;
     Failure *m_failure;
@@ -92,10 +94,11 @@ public:
     /** The value of an optional key; absent when missing or null. */
     [[nodiscard]] std::optional<Value> optional(QLatin1StringView key) const;
 
-    QString string(QLatin1StringView key) const { return required(key).toString(); }
-    qint64 integer(QLatin1StringView key) const { return required(key).toInteger(); }
-    double number(QLatin1StringView key) const { return required(key).toNumber(); }
-    bool boolean(QLatin1StringView key) const { return required(key).toBool(); }
+    // The typed readers build a key path only when they fail: most values are leaves.
+    QString string(QLatin1StringView key) const;
+    qint64 integer(QLatin1StringView key) const;
+    double number(QLatin1StringView key) const;
+    bool boolean(QLatin1StringView key) const;
     Object object(QLatin1StringView key) const;
     template<typename F>
     auto array(QLatin1StringView key, F &&each) const
@@ -139,7 +142,7 @@ auto Value::toArray(F &&each) const -> std::vector<std::invoke_result_t<F, Value
     const QJsonArray array = m_value.toArray();
     out.reserve(static_cast<size_t>(array.size()));
     for (qsizetype i = 0; i < array.size() && !m_failure->failed(); ++i)
-        out.push_back(each(Value(array.at(i), m_path + u'[' + QString::number(i) + u']', m_failure)));
+        out.push_back(each(Value(array.at(i), elementPath(i), m_failure)));
     return out;
 }
 

@@ -11,8 +11,8 @@
  * The application's one logger: the journal, with subsystem "app.quenzo.Quenzo" and
  * category "app".
  *
- * Formats keep the system log's placeholders so a line reads the same here as where it
- * is specified: "%{public}s" and "%s" take text, "%ld", "%lld" and "%d" take integers.
+ * Formats keep the system log's placeholders, so the lines read the same everywhere:
+ * "%{public}s" and "%s" take text, "%ld", "%lld" and "%d" take integers.
  * The journal has no privacy levels, so "%s" is written like "%{public}s".
  */
 class Log

@@ -451,7 +451,7 @@ TEST(EspnTeamSort, PlainCodePointOrderAfterCanonicalNormalisation)
 
 TEST(EspnTeamSort, NoSportOrNoLeagueGivesAnEmptyList)
 {
-    for (const QByteArray body : {QByteArray(R"({"sports":[]})"), QByteArray(R"({"sports":[{"leagues":[]}]})"),
+    for (const QByteArray &body : {QByteArray(R"({"sports":[]})"), QByteArray(R"({"sports":[{"leagues":[]}]})"),
                                   QByteArray(R"({"sports":[{"leagues":[{"teams":[]}]}]})")}) {
         const Result<std::vector<Team>> teams = EspnParser::teams(body);
         ASSERT_TRUE(teams.ok()) << body.toStdString();

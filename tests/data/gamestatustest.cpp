@@ -130,6 +130,16 @@ TEST_F(StatusTest, TodayIsDecidedInTheLocalTimeZone)
     EXPECT_EQ(status, u"Mon 12:30a"_s);
 }
 
+TEST_F(StatusTest, HalftimeSearchFollowsTheLocalesCaseRules)
+{
+    const Game shouting = Sample::game(u"nba"_s, GameState::Live, u"HALFTIME"_s, 2);
+    EXPECT_EQ(shouting.menuBarStatus(s_sameDay), u"Half"_s);
+    // Turkish lower-cases "I" to a dotless i, so the capitals no longer spell halftime.
+    Game::resetClockFormatters(QLocale(u"tr_TR"_s));
+    EXPECT_EQ(shouting.menuBarStatus(s_sameDay), u"HALFTIME"_s);
+    EXPECT_EQ(Sample::game(u"nba"_s, GameState::Live, u"Halftime"_s, 2).menuBarStatus(s_sameDay), u"Half"_s);
+}
+
 TEST_F(StatusTest, TwentyFourHourLocaleAfterReset)
 {
     Game::resetClockFormatters(QLocale(u"de_DE"_s));

@@ -30,8 +30,9 @@ TEST_P(MarketPriceRule, Implied)
     const PriceCase &c = GetParam();
     const std::optional<double> implied = MarketPrice::implied(c.bid, c.ask, c.last);
     ASSERT_EQ(implied.has_value(), c.implied.has_value());
-    if (implied)
+    if (implied) {
         EXPECT_DOUBLE_EQ(*implied, *c.implied);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

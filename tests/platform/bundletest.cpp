@@ -63,3 +63,33 @@ TEST(Bundle, TheTestExecutableFindsTheGeneratedInfo)
     EXPECT_NE(Bundle::main().version(), u"0"_s);
     EXPECT_EQ(Bundle::main().info().value(u"CFBundleIdentifier"_s).toString(), QString::fromLatin1(Bundle::identifier));
 }
+
+struct SystemWideCase
+{
+    const char *name;
+    std::optional<QString> installedPath;
+    bool systemWide;
+};
+QUENZO_PRINT_CASE_BY_NAME(SystemWideCase)
+
+class BundleSystemWide : public testing::TestWithParam<SystemWideCase>
+{
+};
+
+TEST_P(BundleSystemWide, FollowsThePrefix)
+{
+    const SystemWideCase &c = GetParam();
+    EXPECT_EQ(Bundle(QJsonObject(), c.installedPath).isInstalledSystemWide(), c.systemWide);
+}
+
+INSTANTIATE_TEST_SUITE_P(Prefixes, BundleSystemWide,
+    testing::Values(
+        SystemWideCase{"UsrItself", u"/usr"_s, true},
+        SystemWideCase{"UsrLocal", u"/usr/local"_s, true},
+        SystemWideCase{"OptSubfolder", u"/opt/quenzo"_s, true},
+        SystemWideCase{"OptVendorSubfolder", u"/opt/vendor/quenzo"_s, true},
+        SystemWideCase{"OnlyLooksLikeUsr", u"/usrx"_s, false},
+        SystemWideCase{"OnlyLooksLikeOpt", u"/optional/quenzo"_s, false},
+        SystemWideCase{"HomeFolder", u"/home/ana/.local"_s, false},
+        SystemWideCase{"CaseMatters", u"/OPT/quenzo"_s, false},
+        SystemWideCase{"NotInstalled", std::nullopt, false}));

@@ -1,0 +1,149 @@
+#include "platform/userdefaults.h"
+
+#include "platform/log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(UserDefaults, KindsSurviveARestart)
+{
+    QTemporaryDir folder;
+    {
+        UserDefaults defaults(folder.path());
+        defaults.set(u"flag"_s, true);
+        defaults.set(u"count"_s, qint64(9007199254740993LL));
+        defaults.set(u"every"_s, 12.0);
+        defaults.set(u"half"_s, 0.5);
+        defaults.set(u"name"_s, u"Quenzo \"x\" \u00e9"_s);
+        defaults.set(u"list"_s, QStringList{u"Kalshi"_s, u"Polymarket"_s});
+        defaults.set(u"empty"_s, QStringList{});
+        defaults.set(u"bytes"_s, QByteArray("[{\"a\":1}]\0\xff", 12));
+    }
+    const UserDefaults reread(folder.path());
+    EXPECT_EQ(reread.object(u"flag"_s), UserDefaults::Value(true));
+    EXPECT_EQ(reread.object(u"count"_s), UserDefaults::Value(qint64(9007199254740993LL)));
+    EXPECT_EQ(reread.object(u"every"_s), UserDefaults::Value(12.0)); // a double, not the integer 12
+    EXPECT_EQ(reread.object(u"half"_s), UserDefaults::Value(0.5));
+    EXPECT_EQ(reread.object(u"name"_s), UserDefaults::Value(u"Quenzo \"x\" \u00e9"_s));
+    EXPECT_EQ(reread.stringArray(u"list"_s), (QStringList{u"Kalshi"_s, u"Polymarket"_s}));
+    EXPECT_EQ(reread.stringArray(u"empty"_s), QStringList{});
+    EXPECT_EQ(reread.data(u"bytes"_s), QByteArray("[{\"a\":1}]\0\xff", 12));
+}
+
+TEST(UserDefaults, ReadersAnswerOnlyForTheirKind)
+{
+    QTemporaryDir folder;
+    writeFile(folder.filePath(u"defaults.json"_s),
+              R"({"text":"hello","list":["a",1],"number":3,"bytes":{"$data":"not base64!"},"flagText":"YES"})");
+    UserDefaults defaults(folder.path());
+    EXPECT_EQ(defaults.stringArray(u"text"_s), std::nullopt);
+    EXPECT_EQ(defaults.stringArray(u"list"_s), std::nullopt); // not an array of text
+    EXPECT_TRUE(defaults.object(u"list"_s).has_value());
+    EXPECT_EQ(defaults.data(u"bytes"_s), std::nullopt);
+    EXPECT_EQ(defaults.doubleValue(u"number"_s), 3.0);
+    EXPECT_EQ(defaults.doubleValue(u"text"_s), std::nullopt);
+    EXPECT_EQ(defaults.object(u"missing"_s), std::nullopt);
+}
+
+TEST(UserDefaults, NumberKindIsReadOffTheText)
+{
+    QTemporaryDir folder;
+    writeFile(folder.filePath(u"defaults.json"_s),
+              R"({ "a\"b" : 12.0 , "n":12,"e":-1E2, "s":"1.5", "nested":{"x":1.5},"last":7})");
+    UserDefaults defaults(folder.path());
+    EXPECT_EQ(defaults.object(u"a\"b"_s), UserDefaults::Value(12.0));
+    EXPECT_EQ(defaults.object(u"n"_s), UserDefaults::Value(qint64(12)));
+    EXPECT_EQ(defaults.object(u"e"_s), UserDefaults::Value(-100.0));
+    EXPECT_EQ(defaults.object(u"s"_s), UserDefaults::Value(u"1.5"_s));
+    EXPECT_EQ(defaults.object(u"last"_s), UserDefaults::Value(qint64(7)));
+}
+
+TEST(UserDefaults, BooleanReading)
+{
+    QTemporaryDir folder;
+    writeFile(folder.filePath(u"defaults.json"_s),
+              R"({"t":true,"f":false,"one":1,"zero":0,"yes":"yes","True":"True","seven":"7","no":"no","list":["true"]})");
+    UserDefaults defaults(folder.path());
+    for (const QString &key : {u"t"_s, u"one"_s, u"yes"_s, u"True"_s, u"seven"_s})
+        EXPECT_TRUE(defaults.boolValue(key)) << key.toStdString();
+    for (const QString &key : {u"f"_s, u"zero"_s, u"no"_s, u"list"_s, u"missing"_s})
+        EXPECT_FALSE(defaults.boolValue(key)) << key.toStdString();
+}
+
+TEST(UserDefaults, WritingKeepsOtherKeysAndHandEditedValues)
+{
+    QTemporaryDir folder;
+    writeFile(folder.filePath(u"defaults.json"_s), R"({"keep":{"nested":[1,2]},"mixed":["a",2],"old":true})");
+    {
+        UserDefaults defaults(folder.path());
+        defaults.set(u"new"_s, false);
+    }
+    const UserDefaults reread(folder.path());
+    EXPECT_EQ(reread.object(u"old"_s), UserDefaults::Value(true));
+    EXPECT_EQ(reread.object(u"new"_s), UserDefaults::Value(false));
+    const std::optional<UserDefaults::Value> keep = reread.object(u"keep"_s);
+    ASSERT_TRUE(keep.has_value());
+    const auto *kept = std::get_if<UserDefaults::Other>(&*keep);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->json.toObject().value(u"nested"_s).toArray().size(), 2);
+    EXPECT_TRUE(std::holds_alternative<UserDefaults::Other>(*reread.object(u"mixed"_s)));
+}
+
+TEST(UserDefaults, CorruptFileIsMovedAsideAndTheStoreStartsEmpty)
+{
+    for (const QByteArray &broken : {QByteArray("{\"followedTeams\": {\"$da"), QByteArray("not json"), QByteArray("[1,2]"),
+                                     QByteArray("\x00\x01\x02", 3)}) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"defaults.json"_s);
+        writeFile(path, broken);
+        LogCapture capture;
+        UserDefaults defaults(folder.path());
+        EXPECT_EQ(defaults.object(u"followedTeams"_s), std::nullopt);
+        ASSERT_EQ(capture.lines().size(), 1u);
+        EXPECT_EQ(capture.lines()[0].level, Log::Level::Error);
+
+        const QStringList aside = QDir(folder.path()).entryList({u"defaults.json.bad-*"_s}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readFile(folder.filePath(aside[0])), broken);
+        EXPECT_FALSE(QFile::exists(path));
+
+        defaults.set(u"showPill"_s, false);
+        EXPECT_EQ(UserDefaults(folder.path()).object(u"showPill"_s), UserDefaults::Value(false));
+    }
+}
+
+TEST(UserDefaults, StandardFolderFollowsTheEnvironment)
+{
+    qputenv("QUENZO_CONFIG_DIR", "/tmp/quenzo-profile");
+    EXPECT_EQ(UserDefaults::standardFolder(), u"/tmp/quenzo-profile"_s);
+    qunsetenv("QUENZO_CONFIG_DIR");
+    qputenv("XDG_CONFIG_HOME", "/tmp/xdg");
+    EXPECT_EQ(UserDefaults::standardFolder(), u"/tmp/xdg/quenzo"_s);
+    qputenv("XDG_CONFIG_HOME", "relative");
+    EXPECT_EQ(UserDefaults::standardFolder(), QDir::homePath() + u"/.config/quenzo"_s);
+    qunsetenv("XDG_CONFIG_HOME");
+}
