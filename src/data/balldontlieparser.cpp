@@ -57,12 +57,13 @@ Page<T> decodePage(const Json::Value &root, DecodeElement decodeElement)
     return page;
 }
 
-NFLGameDTO decodeNflGame(const Json::Value &value)
+/** The keys both leagues' game records share; `dateKey` names the start time's. */
+template<typename Dto>
+Dto decodeGame(const Json::Object &object, QLatin1StringView dateKey, std::optional<QString> Dto::*date)
 {
-    const Json::Object object = value.toObject();
-    NFLGameDTO game;
+    Dto game;
     game.id = object.integer("id"_L1);
-    game.date = object.optString("date"_L1);
+    game.*date = object.optString(dateKey);
     game.status = object.optString("status"_L1);
     game.status_state = object.optString("status_state"_L1);
     game.home_team = decodeTeam(object.required("home_team"_L1));
@@ -72,20 +73,17 @@ NFLGameDTO decodeNflGame(const Json::Value &value)
     return game;
 }
 
+NFLGameDTO decodeNflGame(const Json::Value &value)
+{
+    return decodeGame(value.toObject(), "date"_L1, &NFLGameDTO::date);
+}
+
 NBAGameDTO decodeNbaGame(const Json::Value &value)
 {
     const Json::Object object = value.toObject();
-    NBAGameDTO game;
-    game.id = object.integer("id"_L1);
-    game.datetime = object.optString("datetime"_L1);
-    game.status = object.optString("status"_L1);
-    game.status_state = object.optString("status_state"_L1);
+    NBAGameDTO game = decodeGame(object, "datetime"_L1, &NBAGameDTO::datetime);
     game.period = object.optInteger("period"_L1);
     game.time = object.optString("time"_L1);
-    game.home_team = decodeTeam(object.required("home_team"_L1));
-    game.visitor_team = decodeTeam(object.required("visitor_team"_L1));
-    game.home_team_score = object.optInteger("home_team_score"_L1);
-    game.visitor_team_score = object.optInteger("visitor_team_score"_L1);
     return game;
 }
 
