@@ -1,7 +1,10 @@
 #include "appdelegate.h"
 
 #include "app/feedchoice.h"
+#include "data/balldontliefeed.h"
 #include "data/espnfeed.h"
+#include "data/kalshifeed.h"
+#include "data/polymarketfeed.h"
 #include "data/game.h"
 #include "data/oddssource.h"
 #include "platform/userdefaults.h"
@@ -36,16 +39,16 @@ AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    const FeedChoice::Inputs inputs{QProcessEnvironment::systemEnvironment(), Bundle::main(), [] {
-                                        // TODO: Balldontlie::storedKey() once the balldontlie feed lands.
-                                        return std::optional<QString>();
-                                    }};
-    const std::optional<FeedChoice::Balldontlie> chosen = FeedChoice::choose(m_balldontlie, inputs);
-    // TODO: build the balldontlie feed for `chosen` once it lands; ESPN serves until then.
-    (void)chosen;
-    m_source = std::make_unique<EspnFeed>();
+    // The key is looked up only when the command line asks for the balldontlie API.
+    const FeedChoice::Inputs inputs{QProcessEnvironment::systemEnvironment(), Bundle::main(), Balldontlie::publicRoot(),
+                                    [] { return Balldontlie::storedKey(); }};
+    if (const std::optional<FeedChoice::Balldontlie> chosen = FeedChoice::choose(m_balldontlie, inputs))
+        m_source = std::make_unique<Balldontlie>(chosen->base, chosen->apiKey, chosen->requestsPerMinute);
+    else
+        m_source = std::make_unique<EspnFeed>();
 
-    // TODO: the Kalshi and Polymarket feeds, in that order, once they land.
+    m_oddsSources.push_back(std::make_unique<Kalshi>());
+    m_oddsSources.push_back(std::make_unique<Polymarket>());
     std::vector<OddsSource *> oddsSources;
     for (const auto &feed : m_oddsSources)
         oddsSources.push_back(feed.get());

@@ -10,12 +10,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace FeedChoice {
 
-QString publicRoot(const QProcessEnvironment &environment)
-{
-    const QString configured = environment.value(u"QUENZO_BALLDONTLIE_ROOT"_s);
-    return configured.isEmpty() ? u"https://api.balldontlie.io/"_s : configured;
-}
-
 qint64 budget(const QProcessEnvironment &environment, const QString &name, qint64 fallback)
 {
     const QString text = environment.value(name);
@@ -52,7 +46,7 @@ std::optional<Balldontlie> balldontlieSource(const Inputs &inputs)
     const qint64 nfl = budget(inputs.environment, u"BALLDONTLIE_RPM_NFL"_s, 5);
     const qint64 nba = budget(inputs.environment, u"BALLDONTLIE_RPM_NBA"_s, 60);
     Log::notice("scores: BALLDONTLIE for NFL (%ld/min) and NBA (%ld/min), ESPN for the rest", nfl, nba);
-    return Balldontlie{publicRoot(inputs.environment), key, {{u"nfl"_s, nfl}, {u"nba"_s, nba}}};
+    return Balldontlie{inputs.publicRoot, key, {{u"nfl"_s, nfl}, {u"nba"_s, nba}}};
 }
 
 std::optional<Balldontlie> serverSource(const Inputs &inputs)

@@ -35,12 +35,11 @@ struct Inputs
     QProcessEnvironment environment;
     /** The Info dictionary, for "QuenzoServer". */
     Bundle bundle;
+    /** The root of the public balldontlie API. */
+    QString publicRoot;
     /** The API key from the environment or the keychain, or none. */
     std::function<std::optional<QString>()> storedKey;
 };
-
-/** The public balldontlie API root: QUENZO_BALLDONTLIE_ROOT when set and not empty, else the public service. */
-[[nodiscard]] QString publicRoot(const QProcessEnvironment &environment);
 
 /**
  * A budget variable read as a decimal integer (optional sign, digits only, 64-bit range);

@@ -12,6 +12,17 @@ UrlSession &session()
     return *shared;
 }
 
+QString setting(const char *variable, const QString &fallback)
+{
+    const QString configured = qEnvironmentVariable(variable);
+    return configured.isEmpty() ? fallback : configured;
+}
+
+QString encoded(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
 std::optional<QUrl> webAddress(const QString &address)
 {
     const QUrl url(address, QUrl::StrictMode);

@@ -34,6 +34,18 @@ UrlSession &session();
  */
 [[nodiscard]] QCoro::Task<Result<QByteArray>> fetch(UrlSession *session, QUrl url);
 
+/**
+ * The value of an outside service's setting: the environment variable when it is set and
+ * not empty, else the public service's address.
+ */
+[[nodiscard]] QString setting(const char *variable, const QString &fallback);
+
+/**
+ * Text from feed data made safe for one place in an address: everything but letters,
+ * digits and "-._~" percent-encoded, so it stays one path segment or one query value.
+ */
+[[nodiscard]] QString encoded(const QString &text);
+
 /** The web address of `address`, or absent when it does not parse as an absolute one. */
 [[nodiscard]] std::optional<QUrl> webAddress(const QString &address);
 

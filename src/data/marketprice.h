@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringView>
+
 #include <optional>
 
 /** The price rule that both market feeds apply to a market's quotes. */
@@ -13,5 +15,12 @@ namespace MarketPrice {
  */
 [[nodiscard]] std::optional<double> implied(std::optional<double> bid, std::optional<double> ask,
                                             std::optional<double> last);
+
+/**
+ * A price as the markets write it in text ("0.5600"): an optional sign, digits and an
+ * optional fraction, nothing else. Any other text (empty, letters, spaces, exponents,
+ * trailing characters) is absent.
+ */
+[[nodiscard]] std::optional<double> decimal(QStringView text);
 
 } // namespace MarketPrice

@@ -74,8 +74,14 @@ QCoro::Task<Result<HttpResponse>> UrlSession::get(QUrl url, Headers headers, QPo
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
-    for (const auto &[name, value] : headers)
+    bool carriesCredentials = false;
+    for (const auto &[name, value] : headers) {
         request.setRawHeader(name, value);
+        carriesCredentials = carriesCredentials || name.compare("Authorization", Qt::CaseInsensitive) == 0;
+    }
+    // Qt would repeat every header, the key included, to whatever host a redirect names.
+    if (carriesCredentials)
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(m_manager->get(request));
     // The transfer time-out ends a request with OperationCanceledError too; only an abort

@@ -44,7 +44,9 @@ public:
 
     /**
      * Sends a GET. When `context` is given and destroyed before the response is in, the
-     * request is aborted and fails with UrlError::Code::Cancelled.
+     * request is aborted and fails with UrlError::Code::Cancelled. A request with an
+     * "Authorization" header follows redirects only within its own origin (scheme, host
+     * and port); a redirect elsewhere fails the request, so credentials stay with it.
      */
     QCoro::Task<Result<HttpResponse>> get(QUrl url, Headers headers = {}, QPointer<QObject> context = {});
 

@@ -53,7 +53,7 @@ TEST_P(FeedChoiceTest, ChoosesTheFeedAndLogsIt)
     if (row.infoServer)
         info.insert(u"QuenzoServer"_s, *row.infoServer);
     const char *key = row.key;
-    const FeedChoice::Inputs inputs{environment, Bundle(info, std::nullopt), [key] {
+    const FeedChoice::Inputs inputs{environment, Bundle(info, std::nullopt), publicApi, [key] {
                                         return key ? std::optional<QString>(QString::fromLatin1(key)) : std::nullopt;
                                     }};
 
@@ -120,16 +120,13 @@ INSTANTIATE_TEST_SUITE_P(
                    QJsonValue(u"https://scores.example/"_s), std::nullopt, {}},
         ChoiceCase{"info_server_holding_a_number", false, nullptr, {}, QJsonValue(42), std::nullopt, {}},
         ChoiceCase{"server_that_is_no_web_address", false, nullptr, {{"QUENZO_SERVER", "scores server"}}, std::nullopt, std::nullopt, {}},
-        ChoiceCase{"server_without_a_host", false, nullptr, {{"QUENZO_SERVER", "file:///tmp/scores"}}, std::nullopt, std::nullopt, {}},
-        ChoiceCase{"public_root_from_the_environment", true, "secret", {{"QUENZO_BALLDONTLIE_ROOT", "http://127.0.0.1:9/"}},
-                   std::nullopt, Balldontlie{u"http://127.0.0.1:9/"_s, u"secret"_s, {{u"nfl"_s, 5}, {u"nba"_s, 60}}},
-                   {"scores: BALLDONTLIE for NFL (5/min) and NBA (60/min), ESPN for the rest"}}),
+        ChoiceCase{"server_without_a_host", false, nullptr, {{"QUENZO_SERVER", "file:///tmp/scores"}}, std::nullopt, std::nullopt, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FeedChoice, TheKeyIsOnlyAskedForWithTheFlag)
 {
     int asked = 0;
-    const FeedChoice::Inputs inputs{QProcessEnvironment(), Bundle(), [&asked] {
+    const FeedChoice::Inputs inputs{QProcessEnvironment(), Bundle(), publicApi, [&asked] {
                                         ++asked;
                                         return std::optional<QString>(u"secret"_s);
                                     }};

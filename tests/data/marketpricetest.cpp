@@ -53,3 +53,45 @@ INSTANTIATE_TEST_SUITE_P(
                       PriceCase{"NanAskFallsThrough", 0.40, notANumber, 0.42, 0.42},
                       PriceCase{"NanLastIsNoPrice", std::nullopt, std::nullopt, notANumber, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct DecimalCase
+{
+    const char *name;
+    const char16_t *text;
+    std::optional<double> value;
+};
+QUENZO_PRINT_CASE_BY_NAME(DecimalCase)
+
+class MarketPriceDecimal : public ::testing::TestWithParam<DecimalCase>
+{
+};
+
+} // namespace
+
+TEST_P(MarketPriceDecimal, ReadsOnlyCompleteDecimalTexts)
+{
+    const DecimalCase &c = GetParam();
+    const std::optional<double> value = MarketPrice::decimal(QStringView(c.text));
+    ASSERT_EQ(value.has_value(), c.value.has_value());
+    if (value) {
+        EXPECT_DOUBLE_EQ(*value, *c.value);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MarketPriceDecimal,
+    ::testing::Values(DecimalCase{"FourPlaces", u"0.5600", 0.56}, DecimalCase{"WholeNumber", u"1", 1.0},
+                      DecimalCase{"NoLeadingDigit", u".25", 0.25}, DecimalCase{"NoFractionDigits", u"1.", 1.0},
+                      DecimalCase{"Signed", u"-0.0100", -0.01}, DecimalCase{"PlusSign", u"+0.5", 0.5},
+                      DecimalCase{"Empty", u"", std::nullopt}, DecimalCase{"PointAlone", u".", std::nullopt},
+                      DecimalCase{"SignAlone", u"-", std::nullopt}, DecimalCase{"Letters", u"abc", std::nullopt},
+                      DecimalCase{"TrailingCharacters", u"0.56x", std::nullopt},
+                      DecimalCase{"LeadingSpace", u" 0.56", std::nullopt},
+                      DecimalCase{"TrailingSpace", u"0.56 ", std::nullopt},
+                      DecimalCase{"TwoPoints", u"0.5.6", std::nullopt},
+                      DecimalCase{"DecimalComma", u"0,56", std::nullopt},
+                      DecimalCase{"Exponent", u"5e-1", std::nullopt}, DecimalCase{"NotANumber", u"nan", std::nullopt},
+                      DecimalCase{"Infinity", u"inf", std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });

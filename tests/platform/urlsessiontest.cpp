@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -133,4 +134,80 @@ TEST(UrlSession, RouteWithQueryTakesPrecedence)
     EXPECT_EQ(fetch(session, QUrl(server.base() + u"a?x=1&y=2"_s))->body, "exact");
     EXPECT_EQ(fetch(session, QUrl(server.base() + u"a?y=2&x=1"_s))->body, "plain");
     EXPECT_EQ(fetch(session, QUrl(server.base() + u"a"_s))->body, "plain");
+}
+
+namespace {
+
+/** Answers "/elsewhere" with a redirect to `target`, "/here" with one to its own "/final". */
+class RedirectingServer
+{
+public:
+    explicit RedirectingServer(QUrl elsewhere) : m_elsewhere(std::move(elsewhere))
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    QString base() const { return u"http://127.0.0.1:%1/"_s.arg(m_server.serverPort()); }
+    /** The head of every request, in arrival order. */
+    const QList<QByteArray> &heads() const { return m_heads; }
+
+private:
+    void answer(QTcpSocket *socket)
+    {
+        const QByteArray head = socket->property("head").toByteArray() + socket->readAll();
+        if (!head.contains("\r\n\r\n")) {
+            socket->setProperty("head", head);
+            return;
+        }
+        m_heads.append(head);
+        QByteArray response = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+        if (head.startsWith("GET /elsewhere "))
+            response = "HTTP/1.1 302 Found\r\nLocation: " + m_elsewhere.toEncoded()
+                     + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        else if (head.startsWith("GET /here "))
+            response = "HTTP/1.1 302 Found\r\nLocation: " + base().toUtf8()
+                     + "final\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        socket->write(response);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QUrl m_elsewhere;
+    QList<QByteArray> m_heads;
+};
+
+} // namespace
+
+TEST(UrlSession, CredentialsNeverFollowARedirectToAnotherOrigin)
+{
+    FixtureServer other;
+    other.route(u"/landing"_s, 200, "{}");
+    RedirectingServer server(QUrl(other.base() + u"landing"_s));
+    UrlSession session;
+
+    const Result<HttpResponse> keyed = fetch(session, QUrl(server.base() + u"elsewhere"_s), {{"Authorization", "key-123"}});
+    EXPECT_FALSE(keyed.ok());
+    EXPECT_TRUE(other.requests().empty()) << "the key went to another host";
+    if (!keyed.ok()) {
+        EXPECT_FALSE(keyed.error().description().contains(u"key-123"_s));
+    }
+
+    // Within the same origin the redirect is followed, key and all.
+    const Result<HttpResponse> same = fetch(session, QUrl(server.base() + u"here"_s), {{"Authorization", "key-123"}});
+    ASSERT_TRUE(same.ok()) << same.error().description().toStdString();
+    EXPECT_EQ(same->status, 200);
+    ASSERT_EQ(server.heads().size(), 3);
+    EXPECT_TRUE(server.heads()[2].startsWith("GET /final "));
+    EXPECT_TRUE(server.heads()[2].contains("Authorization: key-123"));
+
+    // Without credentials redirects are followed as before.
+    const Result<HttpResponse> plain = fetch(session, QUrl(server.base() + u"elsewhere"_s));
+    ASSERT_TRUE(plain.ok()) << plain.error().description().toStdString();
+    EXPECT_EQ(plain->status, 200);
+    ASSERT_EQ(other.requests().size(), 1u);
+    EXPECT_FALSE(other.requests()[0].headers.contains("authorization"));
 }

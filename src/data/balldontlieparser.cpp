@@ -1,0 +1,343 @@
+#include "balldontlieparser.h"
+
+#include "platform/json.h"
+#include "platform/log.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <utility>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace BalldontlieParser {
+
+namespace {
+
+constexpr std::array<std::pair<QStringView, GameState>, 7> stateWords = {{
+    {u"in_progress", GameState::Live},
+    {u"delayed", GameState::Live},
+    {u"suspended", GameState::Live},
+    {u"final", GameState::Post},
+    {u"postponed", GameState::Post},
+    {u"canceled", GameState::Post},
+    {u"abandoned", GameState::Post},
+}};
+
+/** Quarter suffixes of NFL status lines, tested in this order. */
+constexpr std::array<std::pair<QStringView, int>, 5> nflPeriodSuffixes = {{
+    {u"1st", 1},
+    {u"2nd", 2},
+    {u"3rd", 3},
+    {u"4th", 4},
+    {u"ot", 5},
+}};
+
+constexpr std::array<QStringView, 4> periodLabels = {u"1st", u"2nd", u"3rd", u"4th"};
+
+// Decoding.
+
+BDLTeam decodeTeam(const Json::Value &value)
+{
+    const Json::Object object = value.toObject();
+    return BDLTeam{object.optString("abbreviation"_L1), object.optString("full_name"_L1)};
+}
+
+template<typename T, typename DecodeElement>
+Page<T> decodePage(const Json::Value &root, DecodeElement decodeElement)
+{
+    const Json::Object object = root.toObject();
+    Page<T> page;
+    page.data = object.array("data"_L1, decodeElement);
+    if (const std::optional<Json::Object> meta = object.optObject("meta"_L1))
+        page.meta = typename Page<T>::Meta{meta->optInteger("next_cursor"_L1)};
+    return page;
+}
+
+/** The keys both leagues' game records share; `dateKey` names the start time's. */
+template<typename Dto>
+Dto decodeGame(const Json::Object &object, QLatin1StringView dateKey, std::optional<QString> Dto::*date)
+{
+    Dto game;
+    game.id = object.integer("id"_L1);
+    game.*date = object.optString(dateKey);
+    game.status = object.optString("status"_L1);
+    game.status_state = object.optString("status_state"_L1);
+    game.home_team = decodeTeam(object.required("home_team"_L1));
+    game.visitor_team = decodeTeam(object.required("visitor_team"_L1));
+    game.home_team_score = object.optInteger("home_team_score"_L1);
+    game.visitor_team_score = object.optInteger("visitor_team_score"_L1);
+    return game;
+}
+
+NFLGameDTO decodeNflGame(const Json::Value &value)
+{
+    return decodeGame(value.toObject(), "date"_L1, &NFLGameDTO::date);
+}
+
+NBAGameDTO decodeNbaGame(const Json::Value &value)
+{
+    const Json::Object object = value.toObject();
+    NBAGameDTO game = decodeGame(object, "datetime"_L1, &NBAGameDTO::datetime);
+    game.period = object.optInteger("period"_L1);
+    game.time = object.optString("time"_L1);
+    return game;
+}
+
+// Lenient readers of the play record: a value of the wrong type reads as absent.
+
+std::optional<QString> lenientString(const QJsonObject &object, QLatin1StringView key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+std::optional<qint64> lenientInteger(const QJsonObject &object, QLatin1StringView key)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isDouble())
+        return std::nullopt;
+    const Result<qint64> integer = Json::decodeValue(value, [](const Json::Value &number) { return number.toInteger(); });
+    return integer ? std::optional<qint64>(*integer) : std::nullopt;
+}
+
+PlayDTO decodePlay(const Json::Value &value)
+{
+    const Json::Object object = value.toObject();
+    const QJsonObject &raw = object.raw();
+    PlayDTO play;
+    // The id comes as a string or as a number; only it can fail the play (and the page).
+    const Json::Value id = object.required("id"_L1);
+    play.id = id.raw().isString() ? id.raw().toString() : QString::number(id.toInteger());
+    play.type_text = lenientString(raw, "type_text"_L1);
+    play.text = lenientString(raw, "text"_L1);
+    play.period = lenientInteger(raw, "period"_L1);
+    play.clock_display = lenientString(raw, "clock_display"_L1);
+    play.end_possession_text = lenientString(raw, "end_possession_text"_L1);
+    const QJsonValue team = raw.value("team"_L1);
+    if (team.isObject()) {
+        // The team reads as a whole under the strict rules, or not at all.
+        const Result<BDLTeam> decoded = Json::decodeValue(team, decodeTeam);
+        if (decoded)
+            play.team = *decoded;
+    }
+    return play;
+}
+
+bool isJsonNull(const QByteArray &body)
+{
+    return body.trimmed() == "null";
+}
+
+// Mapping.
+
+/** Spaces and tabs off both ends; line breaks stay. */
+QString trimSpacesAndTabs(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
+        ++begin;
+    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+/** A game with the fields both leagues fill alike, or absent (logged) when unmatched. */
+std::optional<Game> commonGame(const char *unmatchedLine, const QString &leagueId, qint64 id, const BDLTeam &homeTeam,
+                               const BDLTeam &visitorTeam, const std::optional<QString> &date,
+                               const std::optional<QString> &statusState, std::optional<qint64> homeScore,
+                               std::optional<qint64> visitorScore, const std::vector<Team> &teams)
+{
+    const std::optional<Team> home = homeTeam.espn(teams);
+    const std::optional<Team> away = visitorTeam.espn(teams);
+    const std::optional<QDateTime> start = date ? startTime(*date) : std::nullopt;
+    if (!home || !away || !start) {
+        Log::error(unmatchedLine, id);
+        return std::nullopt;
+    }
+    Game game;
+    game.id = u"bdl-"_s + leagueId + u'-' + QString::number(id);
+    game.leagueId = leagueId;
+    game.date = *start;
+    game.state = gameState(statusState);
+    // A game that has not begun has no score, whatever the record says.
+    const bool scored = game.state != GameState::Pre;
+    game.away = Competitor{*away, scored ? visitorScore : std::nullopt, false};
+    game.home = Competitor{*home, scored ? homeScore : std::nullopt, true};
+    game.sourceId = QString::number(id);
+    return game;
+}
+
+} // namespace
+
+std::optional<Team> BDLTeam::espn(const std::vector<Team> &teams) const
+{
+    if (full_name) {
+        const auto found = std::find_if(teams.begin(), teams.end(),
+                                        [this](const Team &team) { return team.displayName == *full_name; });
+        if (found != teams.end())
+            return *found;
+    }
+    if (abbreviation) {
+        const auto found = std::find_if(teams.begin(), teams.end(),
+                                        [this](const Team &team) { return team.abbreviation == *abbreviation; });
+        if (found != teams.end())
+            return *found;
+    }
+    return std::nullopt;
+}
+
+std::optional<Game> NFLGameDTO::game(const std::vector<Team> &teams) const
+{
+    std::optional<Game> game = commonGame("balldontlie nfl game %ld: unmatched team or date", u"nfl"_s, id, home_team,
+                                          visitor_team, date, status_state, home_team_score, visitor_team_score, teams);
+    if (!game)
+        return std::nullopt;
+    if (game->state == GameState::Post)
+        game->shortDetail = status.value_or(u"Final"_s);
+    else
+        game->shortDetail = status.value_or(QString());
+    game->period = game->state == GameState::Live ? nflPeriod(status) : 0;
+    return game;
+}
+
+std::optional<Game> NBAGameDTO::game(const std::vector<Team> &teams) const
+{
+    std::optional<Game> game = commonGame("balldontlie nba game %ld: unmatched team or date", u"nba"_s, id, home_team,
+                                          visitor_team, datetime, status_state, home_team_score, visitor_team_score, teams);
+    if (!game)
+        return std::nullopt;
+    const NbaDetail line = nbaDetail(game->state, status, period.value_or(0), time);
+    game->shortDetail = line.detail;
+    game->displayClock = line.clock;
+    game->period = clampedPeriod(period.value_or(0));
+    return game;
+}
+
+Result<Page<NFLGameDTO>> nflGames(const QByteArray &body)
+{
+    return Json::decode(body, [](const Json::Value &root) { return decodePage<NFLGameDTO>(root, decodeNflGame); });
+}
+
+Result<Page<NBAGameDTO>> nbaGames(const QByteArray &body)
+{
+    return Json::decode(body, [](const Json::Value &root) { return decodePage<NBAGameDTO>(root, decodeNbaGame); });
+}
+
+Result<std::optional<Page<PlayDTO>>> plays(const QByteArray &body)
+{
+    if (isJsonNull(body))
+        return std::optional<Page<PlayDTO>>();
+    Result<Page<PlayDTO>> page =
+        Json::decode(body, [](const Json::Value &root) { return decodePage<PlayDTO>(root, decodePlay); });
+    if (!page)
+        return page.error();
+    return std::optional<Page<PlayDTO>>(std::move(page).value());
+}
+
+GameState gameState(const std::optional<QString> &statusState)
+{
+    if (!statusState)
+        return GameState::Pre;
+    for (const auto &[word, state] : stateWords) {
+        if (*statusState == word)
+            return state;
+    }
+    return GameState::Pre;
+}
+
+std::optional<QDateTime> startTime(const QString &text)
+{
+    static const QRegularExpression pattern(
+        u"^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d+))?(?:(Z)|([+-])(\\d{2}):(\\d{2}))$"_s);
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    auto number = [&match](int group) { return match.capturedView(group).toInt(); };
+    const QDate date(number(1), number(2), number(3));
+    // Milliseconds from the first three digits of the fraction.
+    const QString fraction = (match.captured(7) + u"000"_s).left(3);
+    const QTime time(number(4), number(5), number(6), fraction.toInt());
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    int offsetSeconds = 0;
+    if (!match.hasCaptured(8)) {
+        const int hours = number(10);
+        const int minutes = number(11);
+        if (hours > 23 || minutes > 59)
+            return std::nullopt;
+        offsetSeconds = (hours * 60 + minutes) * 60 * (match.capturedView(9) == u"-" ? -1 : 1);
+    }
+    return QDateTime(date, time, QTimeZone::utc()).addSecs(-offsetSeconds);
+}
+
+int nflPeriod(const std::optional<QString> &status)
+{
+    if (!status)
+        return 0;
+    const QString lower = status->toLower();
+    if (lower.contains(u"half"))
+        return 2;
+    for (const auto &[suffix, period] : nflPeriodSuffixes) {
+        if (lower.endsWith(suffix))
+            return period;
+    }
+    return 0;
+}
+
+int clampedPeriod(qint64 period)
+{
+    return static_cast<int>(std::clamp<qint64>(period, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+QString ordinal(qint64 period)
+{
+    // Nothing names a period before the first; the status line then shows no label.
+    if (period < 1)
+        return {};
+    if (period <= 4)
+        return periodLabels[static_cast<size_t>(period - 1)].toString();
+    if (period == 5)
+        return u"OT"_s;
+    return QString::number(period - 4) + u"OT"_s;
+}
+
+NbaDetail nbaDetail(GameState state, const std::optional<QString> &status, qint64 period, const std::optional<QString> &time)
+{
+    if (state == GameState::Live && period <= 0)
+        return {};
+    static const QRegularExpression periodPrefix(u"^(Q\\d|\\d*OT)\\s+"_s,
+                                                 QRegularExpression::UseUnicodePropertiesOption);
+    const QString trimmed = trimSpacesAndTabs(time.value_or(QString()));
+    QString clock = trimmed;
+    clock.remove(periodPrefix);
+    if (clock.startsWith(u':'))
+        clock.prepend(u'0');
+    const QString upper = trimmed.toUpper();
+
+    switch (state) {
+    case GameState::Pre:
+        return {status.value_or(QString()), {}};
+    case GameState::Post:
+        if (period < 5)
+            return {status.value_or(u"Final"_s), {}};
+        if (period == 5)
+            return {u"Final/OT"_s, {}};
+        return {u"Final/"_s + QString::number(period - 4) + u"OT"_s, {}};
+    case GameState::Live:
+        break;
+    }
+    if ((status && status->contains(u"half", Qt::CaseInsensitive)) || upper.startsWith(u"HALF"))
+        return {u"Halftime"_s, {}};
+    if (status && status->startsWith(u"End"))
+        return {u"End of "_s + ordinal(period), {}};
+    if (upper.startsWith(u"END") || clock.isEmpty() || clock == u"0:00" || clock == u"0.0" || clock == u"0:00.0")
+        return {u"End of "_s + ordinal(period), {}};
+    return {clock + u" - "_s + ordinal(period), clock};
+}
+
+} // namespace BalldontlieParser
