@@ -1,7 +1,9 @@
+#include "app/appdelegate.h"
 #include "platform/bundle.h"
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -19,6 +21,8 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    // The score model and the menu-bar shell start here once they exist.
-    return 0;
+    // The whole argument only: "--balldontlie=..." does not count.
+    AppDelegate delegate(arguments.contains(u"--balldontlie"_s));
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    return app.exec();
 }

@@ -29,9 +29,11 @@ struct Join
     }
 };
 
+// Holds the join by plain pointer: GCC 12 may destroy a temporary awaiter of a co_await
+// expression twice, which a shared_ptr member would turn into a double release.
 struct JoinAwaiter
 {
-    std::shared_ptr<Join> join;
+    Join *join;
     bool await_ready() const noexcept { return join->remaining == 0; }
     void await_suspend(std::coroutine_handle<> handle) noexcept { join->waiter = handle; }
     void await_resume() const noexcept { }
@@ -63,7 +65,7 @@ QCoro::Task<> inCompletionOrder(std::vector<QCoro::Task<T>> tasks, std::function
     forwarders.reserve(tasks.size());
     for (QCoro::Task<T> &task : tasks)
         forwarders.push_back(detail::forward<T>(std::move(task), join, handler));
-    co_await detail::JoinAwaiter{join};
+    co_await detail::JoinAwaiter{join.get()};
 }
 
 /** Awaits every task and returns their outcomes in completion order. */

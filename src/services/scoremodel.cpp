@@ -2,21 +2,25 @@
 
 #include "data/oddssource.h"
 #include "data/scoressource.h"
+#include "platform/log.h"
 #include "platform/userdefaults.h"
 
 #include <QPointer>
 
 #include <algorithm>
 
+using namespace Qt::Literals::StringLiterals;
 using ModelSettings::Flag;
 
 ScoreModel::ScoreModel(ScoresSource &source, std::vector<OddsSource *> oddsSources, UserDefaults *defaults,
-                       std::optional<std::vector<FollowedTeam>> followed, const Clock &clock, QObject *parent)
+                       std::optional<std::vector<FollowedTeam>> followed, const Clock &clock, Platform platform,
+                       QObject *parent)
     : QObject(parent)
     , m_source(source)
     , m_oddsSources(std::move(oddsSources))
     , m_defaults(defaults)
     , m_clock(clock)
+    , m_platform(std::move(platform))
     , m_followed(followed ? std::move(*followed) : ModelSettings::followedTeams(defaults))
     , m_followedLeagues(ModelSettings::followedLeagues(defaults))
     , m_alertsDuringCalls(ModelSettings::flag(defaults, Flag::AlertsDuringCalls))
@@ -215,9 +219,18 @@ void ScoreModel::highlightStep(const std::optional<Highlight> &previous)
         logAlert(*m_highlight);
 }
 
-void ScoreModel::logAlert(const Highlight &)
+void ScoreModel::logAlert(const Highlight &highlight)
 {
-    // TODO: the alert's log line ("alert <game>: <team> <label>") arrives with event detection.
+    // Alerts of a poll are logged before `games` changes, so the team comes from the last poll.
+    QString abbreviation = u"\u2014"_s;
+    const auto game = std::find_if(m_games.begin(), m_games.end(), [&](const Game &game) { return game.id == highlight.gameId; });
+    if (game != m_games.end() && highlight.teamId) {
+        if (game->away.team.id == *highlight.teamId)
+            abbreviation = game->away.team.abbreviation;
+        else if (game->home.team.id == *highlight.teamId)
+            abbreviation = game->home.team.abbreviation;
+    }
+    Log::notice("alert %{public}s: %{public}s %{public}s", highlight.gameId, abbreviation, highlight.label.value_or(u"score"_s));
 }
 
 void ScoreModel::save()

@@ -15,15 +15,31 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
+class NetworkPath;
 class OddsSource;
 class ScoresSource;
+class SleepEvents;
 class UserDefaults;
+
+/** What the engine needs of the machine; each piece left empty takes the real one. */
+struct ModelPlatform
+{
+    /** Sleep and wake; none: the machine's own, built by start(). */
+    SleepEvents *sleep = nullptr;
+    /** The network path; none: the machine's own, built by start(). */
+    NetworkPath *network = nullptr;
+    /** Measures the presence state; empty: the microphone and mirroring checks. */
+    std::function<Presence::State()> presence;
+    /** The pause after each tick; empty: one second on a precise timer. */
+    std::function<QCoro::Task<>()> pause;
+};
 
 /**
  * The application's state: followed teams and leagues, settings, games, odds and alerts.
@@ -55,6 +71,8 @@ public:
 
         bool operator==(const Highlight &) const = default;
     };
+
+    using Platform = ModelPlatform;
 
     Q_PROPERTY(double livePoll READ livePoll WRITE setLivePoll NOTIFY livePollChanged)
     Q_PROPERTY(double soonPoll READ soonPoll WRITE setSoonPoll NOTIFY soonPollChanged)
@@ -90,7 +108,7 @@ public:
      */
     ScoreModel(ScoresSource &source, std::vector<OddsSource *> oddsSources, UserDefaults *defaults,
                std::optional<std::vector<FollowedTeam>> followed, const Clock &clock = Clock::system(),
-               QObject *parent = nullptr);
+               Platform platform = {}, QObject *parent = nullptr);
     ~ScoreModel() override;
 
     double livePoll() const { return m_livePoll; }
@@ -176,6 +194,33 @@ public:
     /** Follows the team at the end of the list, or stops following it. */
     void toggle(const Team &team, const League &league);
 
+    /**
+     * Starts the engine once: sleep and wake, the network path, and the loop that runs a
+     * tick, pauses, and runs the next for the life of the model. Later calls do nothing.
+     */
+    void start();
+    /**
+     * One pass of the loop: stamps `now`, refreshes the presence and, unless asleep, polls
+     * and refreshes the schedule when due and chooses the current game. start() runs it
+     * once a second; tests and benchmarks call it directly.
+     */
+    QCoro::Task<> tick();
+    /** One poll of every followed league, ending with the odds refresh. Never fails. */
+    QCoro::Task<> poll();
+
+    /** The odds series of one game as drawn by the chart, keyed by source. */
+    using OddsHistory = std::map<Odds::Source, std::vector<OddsPoint>>;
+    /**
+     * The game's price histories from every enabled feed, each ascending with at least two
+     * points. A history fetched less than a minute ago is answered from memory. Never fails.
+     */
+    QCoro::Task<OddsHistory> oddsHistory(Game game);
+
+    /** Whether the highlight still shows: within its hold of tick time and not muted. */
+    [[nodiscard]] bool isHighlighting() const;
+    /** The games that take turns in the status item. */
+    [[nodiscard]] std::vector<Game> rotation() const;
+
 Q_SIGNALS:
     void livePollChanged();
     void soonPollChanged();
@@ -216,7 +261,7 @@ private:
     struct CachedHistory
     {
         QDateTime at;
-        std::map<Odds::Source, std::vector<OddsPoint>> series;
+        OddsHistory series;
     };
 
     /**
@@ -230,6 +275,31 @@ private:
     {
         write(member, std::move(value), changed, [] { });
     }
+
+    // The loop, the poll and the schedule (scoremodelpolling.cpp).
+    QCoro::Task<> loop();
+    QCoro::Task<> pause();
+    QCoro::Task<> refreshUpcoming();
+    void updatePresence();
+    void observeSleep();
+    void observeNetwork();
+    void networkPathUpdated(bool satisfied);
+    [[nodiscard]] double pollInterval() const;
+    [[nodiscard]] std::vector<Game> sort(std::vector<Game> games) const;
+    [[nodiscard]] int rank(const Game &game) const;
+
+    // Alerts and the current game (scoremodeldetection.cpp).
+    [[nodiscard]] bool involvesFollowedTeam(const Game &game) const;
+    void detectEvents(const std::vector<Game> &games);
+    void detectBreaks(const Game &game);
+    /** The label of a break after `ended` periods; none for a count below one. */
+    [[nodiscard]] static std::optional<QString> breakLabel(int ended, bool college);
+    void raise(Highlight highlight);
+    [[nodiscard]] bool isMuted() const;
+    void advanceDisplay();
+
+    // Odds (scoremodelodds.cpp).
+    QCoro::Task<> refreshOdds();
 
     void followedStep();
     void followedLeaguesStep();
@@ -245,6 +315,7 @@ private:
     const std::vector<OddsSource *> m_oddsSources;
     UserDefaults *const m_defaults;
     const Clock &m_clock;
+    Platform m_platform;
 
     double m_livePoll = 15;
     double m_soonPoll = 30;

@@ -1,0 +1,62 @@
+#include "appdelegate.h"
+
+#include "app/feedchoice.h"
+#include "data/balldontliefeed.h"
+#include "data/espnfeed.h"
+#include "data/kalshifeed.h"
+#include "data/polymarketfeed.h"
+#include "data/game.h"
+#include "data/oddssource.h"
+#include "platform/userdefaults.h"
+#include "services/launchatlogin.h"
+#include "services/scoremodel.h"
+#include "services/updater.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLocale>
+
+LocaleWatcher::LocaleWatcher(std::function<void()> onChange, QObject *parent)
+    : QObject(parent)
+    , m_onChange(std::move(onChange))
+{
+}
+
+bool LocaleWatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::LocaleChange)
+        m_onChange();
+    return false;
+}
+
+AppDelegate::AppDelegate(bool balldontlie, QObject *parent)
+    : QObject(parent)
+    , m_balldontlie(balldontlie)
+{
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    // The key is looked up only when the command line asks for the balldontlie API.
+    const FeedChoice::Inputs inputs{QProcessEnvironment::systemEnvironment(), Bundle::main(), Balldontlie::publicRoot(),
+                                    [] { return Balldontlie::storedKey(); }};
+    if (const std::optional<FeedChoice::Balldontlie> chosen = FeedChoice::choose(m_balldontlie, inputs))
+        m_source = std::make_unique<Balldontlie>(chosen->base, chosen->apiKey, chosen->requestsPerMinute);
+    else
+        m_source = std::make_unique<EspnFeed>();
+
+    m_oddsSources.push_back(std::make_unique<Kalshi>());
+    m_oddsSources.push_back(std::make_unique<Polymarket>());
+    std::vector<OddsSource *> oddsSources;
+    for (const auto &feed : m_oddsSources)
+        oddsSources.push_back(feed.get());
+
+    m_model = std::make_unique<ScoreModel>(*m_source, std::move(oddsSources), &UserDefaults::standard(), std::nullopt);
+    LaunchAtLogin::enableOnFirstLaunch();
+    Updater::shared().start();
+    // Locale changes replace the shared clock formatters; the subscription lasts for the run.
+    QCoreApplication::instance()->installEventFilter(new LocaleWatcher([] { Game::resetClockFormatters(QLocale::system()); }, this));
+    m_model->start();
+}

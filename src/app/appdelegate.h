@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class OddsSource;
+class ScoreModel;
+class ScoresSource;
+
+/** Calls a function whenever the application is told that the locale changed. */
+class LocaleWatcher : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LocaleWatcher)
+
+public:
+    LocaleWatcher(std::function<void()> onChange, QObject *parent = nullptr);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<void()> m_onChange;
+};
+
+/**
+ * Wires the application together once the event loop runs: chooses the scores feed,
+ * builds the odds feeds and the model, registers the login item, starts the updater and
+ * the model. Lives as long as the event loop.
+ */
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppDelegate)
+
+public:
+    /** `balldontlie`: the command line asked for the balldontlie API. */
+    explicit AppDelegate(bool balldontlie, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    /** The start-up, once launching has finished. */
+    void applicationDidFinishLaunching();
+
+private:
+    bool m_balldontlie;
+    std::unique_ptr<ScoresSource> m_source;
+    std::vector<std::unique_ptr<OddsSource>> m_oddsSources;
+    std::unique_ptr<ScoreModel> m_model;
+};

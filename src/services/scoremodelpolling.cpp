@@ -1,0 +1,399 @@
+// The model's engine: the one-second loop, the poll and the schedule refresh.
+
+#include "scoremodel.h"
+
+#include "data/scoressource.h"
+#include "platform/async.h"
+#include "platform/log.h"
+#include "platform/networkpath.h"
+#include "platform/sleepevents.h"
+
+#include <QCoro/QCoroTimer>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <numeric>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr qint64 offlineRetry = 60;
+constexpr qint64 gapReset = 180;
+constexpr qint64 finalRetention = 18 * 3600;
+constexpr qint64 soonWindow = 900;
+constexpr double backOffCap = 300;
+constexpr int backOffExponentCap = 6;
+constexpr qint64 schedulePeriod = 3600;
+constexpr qint64 scheduleRetry = 300;
+constexpr int unfollowedRank = 99;
+
+struct ScoreboardOutcome
+{
+    League league;
+    Result<std::vector<Game>> games;
+};
+
+QCoro::Task<ScoreboardOutcome> scoreboardOutcome(League league, QCoro::Task<Result<std::vector<Game>>> request)
+{
+    Result<std::vector<Game>> games = co_await std::move(request);
+    co_return ScoreboardOutcome{std::move(league), std::move(games)};
+}
+
+/** The earliest game still to start after `after`; the first one met among equal dates. */
+std::optional<Game> nextGame(const std::vector<Game> &games, const QDateTime &after, const std::function<bool(const Game &)> &accept)
+{
+    const Game *best = nullptr;
+    for (const Game &game : games) {
+        if (game.state != GameState::Pre || !(game.date > after) || !accept(game))
+            continue;
+        if (!best || game.date < best->date)
+            best = &game;
+    }
+    return best ? std::optional<Game>(*best) : std::nullopt;
+}
+
+/** The time `seconds` (fractions kept) after `time`. */
+QDateTime after(const QDateTime &time, double seconds)
+{
+    return time.addMSecs(qint64(seconds * 1000));
+}
+
+QCoro::Task<> onePreciseSecond()
+{
+    // The default coarse timer may fire up to 5% early.
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(1s);
+    co_await qCoro(timer).waitForTimeout();
+}
+
+} // namespace
+
+void ScoreModel::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    observeSleep();
+    observeNetwork();
+    // Runs for the life of the model; the task guards itself against the model's end.
+    loop();
+}
+
+QCoro::Task<> ScoreModel::loop()
+{
+    const QPointer<ScoreModel> self(this);
+    while (self) {
+        co_await tick();
+        if (!self)
+            co_return;
+        co_await pause();
+    }
+}
+
+QCoro::Task<> ScoreModel::pause()
+{
+    if (m_platform.pause)
+        return m_platform.pause();
+    return onePreciseSecond();
+}
+
+QCoro::Task<> ScoreModel::tick()
+{
+    const QPointer<ScoreModel> self(this);
+    setNow(m_clock.now());
+    updatePresence();
+    if (m_asleep)
+        co_return;
+    // `now` stays at the tick's start while the tick waits for the network.
+    if (m_now >= m_nextPollAt) {
+        co_await poll();
+        if (!self)
+            co_return;
+    }
+    if (m_now >= m_nextScheduleAt) {
+        co_await refreshUpcoming();
+        if (!self)
+            co_return;
+    }
+    advanceDisplay();
+}
+
+void ScoreModel::updatePresence()
+{
+    if (!m_checksPresence)
+        return;
+    Presence::State state;
+    if (m_platform.presence) {
+        state = m_platform.presence();
+    } else {
+        state.microphone = Presence::microphoneInUse();
+        state.mirroring = Presence::displayMirrored();
+    }
+    if (state == m_presence)
+        return;
+    setPresence(state);
+    const bool busy = state.microphone || state.mirroring;
+    Log::notice("presence: %{public}s", busy ? u"busy ("_s + state.reasons() + u")"_s : u"free"_s);
+}
+
+void ScoreModel::observeSleep()
+{
+    SleepEvents *events = m_platform.sleep;
+    if (!events)
+        events = new SystemSleepEvents(this);
+    connect(events, &SleepEvents::sleeping, this, [this] { m_asleep = true; });
+    connect(events, &SleepEvents::woke, this, [this] {
+        m_asleep = false;
+        m_nextPollAt = Clock::distantPast();
+    });
+    events->start();
+}
+
+void ScoreModel::observeNetwork()
+{
+    NetworkPath *path = m_platform.network;
+    if (!path)
+        path = new SystemNetworkPath(this);
+    connect(path, &NetworkPath::pathUpdated, this, &ScoreModel::networkPathUpdated);
+    path->start();
+}
+
+void ScoreModel::networkPathUpdated(bool satisfied)
+{
+    const bool offline = !satisfied;
+    if (offline == m_isOffline)
+        return;
+    setOffline(offline);
+    Log::notice("network %{public}s", offline ? "offline" : "online");
+    if (!offline) {
+        setFailureStreak(0);
+        m_nextPollAt = Clock::distantPast();
+        m_nextScheduleAt = Clock::distantPast();
+    }
+}
+
+QCoro::Task<> ScoreModel::poll()
+{
+    if (m_polling)
+        co_return;
+    m_polling = true;
+    const QPointer<ScoreModel> self(this);
+
+    QSet<QString> seen;
+    std::vector<League> leagues;
+    const auto take = [&](const QString &id) {
+        if (seen.contains(id))
+            return;
+        seen.insert(id);
+        if (const League *league = League::byId(id))
+            leagues.push_back(*league);
+    };
+    for (const FollowedTeam &entry : m_followed)
+        take(entry.leagueId);
+    for (const QString &id : std::as_const(m_followedLeagues))
+        take(id);
+
+    if (leagues.empty()) {
+        setGames({});
+        m_nextPollAt = after(m_clock.now(), m_idlePoll);
+        m_polling = false;
+        co_return;
+    }
+    if (m_isOffline) {
+        setError(u"No internet connection"_s);
+        m_nextPollAt = m_clock.now().addSecs(offlineRetry);
+        m_polling = false;
+        co_return;
+    }
+
+    std::vector<QCoro::Task<ScoreboardOutcome>> requests;
+    requests.reserve(leagues.size());
+    for (const League &league : leagues)
+        requests.push_back(scoreboardOutcome(league, m_source.scoreboard(league)));
+
+    std::vector<Game> collected;
+    QStringList failed;
+    co_await Async::inCompletionOrder<ScoreboardOutcome>(std::move(requests), [&](ScoreboardOutcome outcome) {
+        if (!self)
+            return;
+        if (outcome.games) {
+            std::vector<Game> &games = outcome.games.value();
+            std::move(games.begin(), games.end(), std::back_inserter(collected));
+            return;
+        }
+        Log::error("%{public}s scoreboard failed: %{public}s", outcome.league.id, outcome.games.error().description());
+        failed << outcome.league.name;
+        // A league that did not answer keeps what it showed before.
+        std::copy_if(m_games.begin(), m_games.end(), std::back_inserter(collected),
+                     [&](const Game &game) { return game.leagueId == outcome.league.id; });
+    });
+    if (!self)
+        co_return;
+
+    const bool allFailed = qsizetype(leagues.size()) == failed.size();
+    if (allFailed) {
+        setFailureStreak(m_failureStreak + 1);
+    } else {
+        const QDateTime time = m_clock.now();
+        // After a long gap the scores may have moved many times; start over rather than alert.
+        if (m_lastSuccess && m_lastSuccess->msecsTo(time) > gapReset * 1000) {
+            m_lastScores.clear();
+            m_lastPlayIds.clear();
+            m_periodsEnded.clear();
+            m_lastTouchdown.clear();
+        }
+        setFailureStreak(0);
+        setLastSuccess(time);
+    }
+
+    // Read after the requests, so a change made while they ran counts.
+    std::vector<Game> kept;
+    kept.reserve(collected.size());
+    const QDateTime keptAt = m_clock.now();
+    for (Game &game : collected) {
+        if (!m_followedLeagues.contains(game.leagueId) && !involvesFollowedTeam(game))
+            continue;
+        if (game.state == GameState::Post && game.date.msecsTo(keptAt) >= finalRetention * 1000)
+            continue;
+        kept.push_back(std::move(game));
+    }
+
+    std::vector<Game> detailed = co_await m_source.details(std::move(kept));
+    if (!self)
+        co_return;
+
+    detectEvents(detailed);
+    setGames(sort(std::move(detailed)));
+
+    if (failed.isEmpty())
+        setError(std::nullopt);
+    else if (allFailed)
+        setError(u"Can't reach the scores server"_s);
+    else
+        setError(u"Couldn't reach "_s + failed.join(u", "_s));
+    if (!allFailed)
+        setLastUpdated(m_clock.now());
+
+    double interval = pollInterval();
+    if (m_failureStreak > 0)
+        interval = std::min(backOffCap, interval * double(1 << std::min(m_failureStreak, backOffExponentCap)));
+    m_nextPollAt = after(m_clock.now(), interval);
+
+    co_await refreshOdds();
+    if (!self)
+        co_return;
+    m_polling = false;
+}
+
+double ScoreModel::pollInterval() const
+{
+    const auto any = [this](auto predicate) { return std::any_of(m_games.begin(), m_games.end(), predicate); };
+    if (any([](const Game &game) { return game.state == GameState::Live; }))
+        return m_livePoll;
+    const QDateTime time = m_clock.now();
+    if (any([&](const Game &game) { return game.state == GameState::Pre && time.msecsTo(game.date) < soonWindow * 1000; }))
+        return m_soonPoll;
+    return m_idlePoll;
+}
+
+std::vector<Game> ScoreModel::sort(std::vector<Game> games) const
+{
+    // Keys are worked out once per game; crunch time and rank are not free.
+    struct Key
+    {
+        int group;
+        int rank;
+    };
+    std::vector<Key> keys;
+    keys.reserve(games.size());
+    for (const Game &game : games) {
+        int group = 3;
+        if (game.state == GameState::Live)
+            group = game.isCrunchTime() ? 0 : 1;
+        else if (game.state == GameState::Pre)
+            group = 2;
+        keys.push_back({group, rank(game)});
+    }
+    std::vector<size_t> order(games.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (keys[a].group != keys[b].group)
+            return keys[a].group < keys[b].group;
+        if (keys[a].group == 2 && games[a].date != games[b].date)
+            return games[a].date < games[b].date;
+        return keys[a].rank < keys[b].rank;
+    });
+    std::vector<Game> sorted;
+    sorted.reserve(games.size());
+    for (size_t index : order)
+        sorted.push_back(std::move(games[index]));
+    return sorted;
+}
+
+int ScoreModel::rank(const Game &game) const
+{
+    for (size_t i = 0; i < m_followed.size(); ++i) {
+        const FollowedTeam &entry = m_followed[i];
+        if (entry.leagueId == game.leagueId && (entry.team.id == game.away.team.id || entry.team.id == game.home.team.id))
+            return int(i);
+    }
+    return unfollowedRank;
+}
+
+QCoro::Task<> ScoreModel::refreshUpcoming()
+{
+    const QPointer<ScoreModel> self(this);
+    m_nextScheduleAt = m_clock.now().addSecs(schedulePeriod);
+    if (m_isOffline) {
+        m_nextScheduleAt = m_clock.now().addSecs(offlineRetry);
+        co_return;
+    }
+
+    std::vector<Game> found;
+    bool failed = false;
+    // A copy: the list may change while a request runs.
+    const std::vector<FollowedTeam> teams = m_followed;
+    for (const FollowedTeam &entry : teams) {
+        const League *league = League::byId(entry.leagueId);
+        if (!league)
+            continue;
+        Result<std::vector<Game>> schedule = co_await m_source.schedule(*league, entry.team.id);
+        if (!self)
+            co_return;
+        const QDateTime time = m_clock.now();
+        std::optional<Game> next;
+        if (schedule) {
+            next = nextGame(*schedule, time, [](const Game &) { return true; });
+        } else {
+            Log::error("%{public}s schedule failed: %{public}s", entry.leagueId, schedule.error().description());
+            failed = true;
+            // The team keeps its previous next game while it still lies ahead.
+            next = nextGame(m_upcoming, time, [&](const Game &game) {
+                return game.leagueId == entry.leagueId && (game.away.team.id == entry.team.id || game.home.team.id == entry.team.id);
+            });
+        }
+        if (next)
+            found.push_back(std::move(*next));
+    }
+    if (failed)
+        m_nextScheduleAt = m_clock.now().addSecs(scheduleRetry);
+
+    std::stable_sort(found.begin(), found.end(), [](const Game &a, const Game &b) { return a.date < b.date; });
+    QSet<QString> ids;
+    std::vector<Game> unique;
+    for (Game &game : found) {
+        if (ids.contains(game.id))
+            continue;
+        ids.insert(game.id);
+        unique.push_back(std::move(game));
+    }
+    setUpcoming(std::move(unique));
+}

@@ -1,0 +1,24 @@
+#include "platform/networkpath.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+TEST(SystemNetworkPath, DeliversTheFirstPathFromTheEventLoop)
+{
+    // Whichever backend this machine has (or none), the first path comes once, after start().
+    SystemNetworkPath path;
+    std::vector<bool> delivered;
+    QObject::connect(&path, &NetworkPath::pathUpdated, [&](bool satisfied) { delivered.push_back(satisfied); });
+
+    path.start();
+    path.start();
+    EXPECT_TRUE(delivered.empty());
+
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(delivered.size(), 1u);
+}
