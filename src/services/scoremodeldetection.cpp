@@ -225,7 +225,8 @@ void ScoreModel::advanceDisplay()
         setCurrent(std::nullopt);
         return;
     }
-    if (m_lastRotateAt.msecsTo(m_now) >= qint64(m_rotateEvery * 1000)) {
+    // Compared in seconds: the stored interval may be too long (or not a number) to count in milliseconds.
+    if (double(m_lastRotateAt.msecsTo(m_now)) / 1000 >= m_rotateEvery) {
         ++m_rotationCursor;
         m_lastRotateAt = m_now;
     }

@@ -1,5 +1,7 @@
 #include "enginefixture.h"
 
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 using Engine::followedTeam;
 using Engine::game;
@@ -455,6 +457,41 @@ TEST_F(RotationTest, TheShownGameStepsEveryRotateEveryTicks)
     // The first tick steps at once, so the second game shows first.
     EXPECT_EQ(seen.join(QString()), u"bbbbbbbccccccca"_s);
 }
+
+namespace {
+
+struct EndlessRotationCase
+{
+    const char *name;
+    double rotateEvery;
+};
+QUENZO_PRINT_CASE_BY_NAME(EndlessRotationCase)
+
+class EndlessRotation : public RotationTest, public ::testing::WithParamInterface<EndlessRotationCase>
+{
+};
+
+} // namespace
+
+TEST_P(EndlessRotation, NeverStepsPastTheFirstGame)
+{
+    model->setRotateEvery(GetParam().rotateEvery);
+    model->setGames({make("a", GameState::Live), make("b", GameState::Live), make("c", GameState::Live)});
+    QStringList seen;
+    for (int i = 0; i < 5; ++i) {
+        tick();
+        seen << shown();
+        clock.advance(1);
+    }
+    EXPECT_EQ(seen.join(QString()), u"aaaaa"_s);
+}
+
+// The interval is a stored setting: it may be too long to count in milliseconds.
+INSTANTIATE_TEST_SUITE_P(Rotation, EndlessRotation,
+                         ::testing::Values(EndlessRotationCase{"beyond_the_millisecond_range", 1e300},
+                                           EndlessRotationCase{"infinite", std::numeric_limits<double>::infinity()},
+                                           EndlessRotationCase{"not_a_number", std::numeric_limits<double>::quiet_NaN()}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RotationTest, AHeldHighlightKeepsItsGameAndStopsTheRotation)
 {
