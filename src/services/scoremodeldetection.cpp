@@ -50,6 +50,15 @@ std::optional<QString> scoreLabel(std::optional<League::Kind> kind, qint64 jump,
     return std::nullopt;
 }
 
+/** How far a score moved; feeds send any 64-bit number, so a move past the range saturates. */
+qint64 scoreJump(qint64 before, qint64 now)
+{
+    qint64 jump = 0;
+    if (__builtin_sub_overflow(now, before, &jump))
+        return now > before ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return jump;
+}
+
 QString overtimeLabel(int overtime)
 {
     return overtime == 1 ? u"END OT"_s : u"END "_s + QString::number(overtime) + u"OT"_s;
@@ -95,8 +104,8 @@ void ScoreModel::detectEvents(const std::vector<Game> &games)
         if (!compare)
             continue;
 
-        const std::pair<const Competitor *, qint64> sides[] = {{&game.away, scores.first - before.first},
-                                                                {&game.home, scores.second - before.second}};
+        const std::pair<const Competitor *, qint64> sides[] = {{&game.away, scoreJump(before.first, scores.first)},
+                                                                {&game.home, scoreJump(before.second, scores.second)}};
         for (const auto &[side, jump] : sides) {
             // A falling score is a correction, not an event.
             if (jump <= 0)

@@ -93,7 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ScoreCase{"soccer_goal", "epl", {0, 0}, {0, 1}, nullptr, "alert g: HOM GOAL"},
                       ScoreCase{"baseball_run", "mlb", {2, 0}, {3, 0}, nullptr, "alert g: AWY RUN"},
                       ScoreCase{"baseball_runs", "mlb", {2, 0}, {5, 0}, nullptr, "alert g: AWY 3 RUNS"},
-                      ScoreCase{"basketball_scores_raise_nothing", "nba", {50, 50}, {53, 50}, nullptr, nullptr}),
+                      ScoreCase{"basketball_scores_raise_nothing", "nba", {50, 50}, {53, 50}, nullptr, nullptr},
+                      // Scores come from the feed unchecked; a difference past the 64-bit range keeps its direction.
+                      ScoreCase{"rise_beyond_the_64_bit_range", "nhl", {-1, 0}, {std::numeric_limits<qint64>::max(), 0}, nullptr,
+                                "alert g: AWY GOAL"},
+                      ScoreCase{"fall_beyond_the_64_bit_range", "nhl", {std::numeric_limits<qint64>::max(), 0}, {-2, 0}, nullptr, nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DetectionTest, TheFirstPollOfAGameOnlySetsItsBaseline)
