@@ -139,7 +139,8 @@ void ScoreModel::detectBreaks(const Game &game)
     int ended = finalPeriods;
     if (game.state == GameState::Live) {
         const bool periodOver = game.shortDetail.startsWith(u"End of"_s) || game.shortDetail.contains(u"halftime"_s, Qt::CaseInsensitive);
-        ended = periodOver ? game.period : game.period - 1;
+        // The feed's period is any int; the lowest one has no period before it.
+        ended = periodOver || game.period == std::numeric_limits<int>::min() ? game.period : game.period - 1;
     }
     const auto found = m_periodsEnded.constFind(game.id);
     const std::optional<int> previous = found != m_periodsEnded.constEnd() ? std::optional<int>(*found) : std::nullopt;

@@ -359,6 +359,19 @@ TEST_F(DetectionTest, AGameLeavingAnUnknownPeriodHasEndedNoPeriodYet)
     EXPECT_EQ(alertLines(), (std::vector<QString>{u"alert g: \u2014 END Q1"_s}));
 }
 
+TEST_F(DetectionTest, APeriodAtTheBottomOfTheIntegerRangeStillCountsUp)
+{
+    build({followedTeam("nba", "1", "AWY")});
+    Game made = live("nba", 0, 0);
+    made.period = std::numeric_limits<int>::min();
+    pollWith("nba", {made});
+    made.period = 1;
+    made.shortDetail = u"End of 1st Quarter"_s;
+    clock.advance(15);
+    pollWith("nba", {made});
+    EXPECT_EQ(alertLines(), (std::vector<QString>{u"alert g: \u2014 END Q1"_s}));
+}
+
 // Muting and the highlight
 
 TEST_F(DetectionTest, AlertsDuringACallAreDroppedAndLogged)
