@@ -430,6 +430,18 @@ protected:
     }
 
     QString shown() const { return model->current() ? model->current()->id : QString(); }
+
+    /** The ids shown by `ticks` ticks one second apart, as one text. */
+    QString shownOverTicks(int ticks)
+    {
+        QString seen;
+        for (int i = 0; i < ticks; ++i) {
+            tick();
+            seen += shown();
+            clock.advance(1);
+        }
+        return seen;
+    }
 };
 
 } // namespace
@@ -465,14 +477,8 @@ TEST_F(RotationTest, CrunchTimeGamesThenLiveThenAllThenTheNextUpcoming)
 TEST_F(RotationTest, TheShownGameStepsEveryRotateEveryTicks)
 {
     model->setGames({make("a", GameState::Live), make("b", GameState::Live), make("c", GameState::Live)});
-    QStringList seen;
-    for (int i = 0; i < 15; ++i) {
-        tick();
-        seen << shown();
-        clock.advance(1);
-    }
     // The first tick steps at once, so the second game shows first.
-    EXPECT_EQ(seen.join(QString()), u"bbbbbbbccccccca"_s);
+    EXPECT_EQ(shownOverTicks(15), u"bbbbbbbccccccca"_s);
 }
 
 namespace {
@@ -494,13 +500,7 @@ TEST_P(EndlessRotation, NeverStepsPastTheFirstGame)
 {
     model->setRotateEvery(GetParam().rotateEvery);
     model->setGames({make("a", GameState::Live), make("b", GameState::Live), make("c", GameState::Live)});
-    QStringList seen;
-    for (int i = 0; i < 5; ++i) {
-        tick();
-        seen << shown();
-        clock.advance(1);
-    }
-    EXPECT_EQ(seen.join(QString()), u"aaaaa"_s);
+    EXPECT_EQ(shownOverTicks(5), u"aaaaa"_s);
 }
 
 // The interval is a stored setting: it may be too long to count in milliseconds.
