@@ -50,6 +50,15 @@ std::optional<QString> scoreLabel(std::optional<League::Kind> kind, qint64 jump,
     return std::nullopt;
 }
 
+/** How far a score moved; feeds send any 64-bit number, so a move past the range saturates. */
+qint64 scoreJump(qint64 before, qint64 now)
+{
+    qint64 jump = 0;
+    if (__builtin_sub_overflow(now, before, &jump))
+        return now > before ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return jump;
+}
+
 QString overtimeLabel(int overtime)
 {
     return overtime == 1 ? u"END OT"_s : u"END "_s + QString::number(overtime) + u"OT"_s;
@@ -95,8 +104,8 @@ void ScoreModel::detectEvents(const std::vector<Game> &games)
         if (!compare)
             continue;
 
-        const std::pair<const Competitor *, qint64> sides[] = {{&game.away, scores.first - before.first},
-                                                                {&game.home, scores.second - before.second}};
+        const std::pair<const Competitor *, qint64> sides[] = {{&game.away, scoreJump(before.first, scores.first)},
+                                                                {&game.home, scoreJump(before.second, scores.second)}};
         for (const auto &[side, jump] : sides) {
             // A falling score is a correction, not an event.
             if (jump <= 0)
@@ -130,7 +139,8 @@ void ScoreModel::detectBreaks(const Game &game)
     int ended = finalPeriods;
     if (game.state == GameState::Live) {
         const bool periodOver = game.shortDetail.startsWith(u"End of"_s) || game.shortDetail.contains(u"halftime"_s, Qt::CaseInsensitive);
-        ended = periodOver ? game.period : game.period - 1;
+        // The feed's period is any int; the lowest one has no period before it.
+        ended = periodOver || game.period == std::numeric_limits<int>::min() ? game.period : game.period - 1;
     }
     const auto found = m_periodsEnded.constFind(game.id);
     const std::optional<int> previous = found != m_periodsEnded.constEnd() ? std::optional<int>(*found) : std::nullopt;
@@ -225,7 +235,8 @@ void ScoreModel::advanceDisplay()
         setCurrent(std::nullopt);
         return;
     }
-    if (m_lastRotateAt.msecsTo(m_now) >= qint64(m_rotateEvery * 1000)) {
+    // Compared in seconds: the stored interval may be too long (or not a number) to count in milliseconds.
+    if (double(m_lastRotateAt.msecsTo(m_now)) / 1000 >= m_rotateEvery) {
         ++m_rotationCursor;
         m_lastRotateAt = m_now;
     }

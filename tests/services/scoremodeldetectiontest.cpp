@@ -1,5 +1,7 @@
 #include "enginefixture.h"
 
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 using Engine::followedTeam;
 using Engine::game;
@@ -91,7 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ScoreCase{"soccer_goal", "epl", {0, 0}, {0, 1}, nullptr, "alert g: HOM GOAL"},
                       ScoreCase{"baseball_run", "mlb", {2, 0}, {3, 0}, nullptr, "alert g: AWY RUN"},
                       ScoreCase{"baseball_runs", "mlb", {2, 0}, {5, 0}, nullptr, "alert g: AWY 3 RUNS"},
-                      ScoreCase{"basketball_scores_raise_nothing", "nba", {50, 50}, {53, 50}, nullptr, nullptr}),
+                      ScoreCase{"basketball_scores_raise_nothing", "nba", {50, 50}, {53, 50}, nullptr, nullptr},
+                      // Scores come from the feed unchecked; a difference past the 64-bit range keeps its direction.
+                      ScoreCase{"rise_beyond_the_64_bit_range", "nhl", {-1, 0}, {std::numeric_limits<qint64>::max(), 0}, nullptr,
+                                "alert g: AWY GOAL"},
+                      ScoreCase{"fall_beyond_the_64_bit_range", "nhl", {std::numeric_limits<qint64>::max(), 0}, {-2, 0}, nullptr, nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DetectionTest, TheFirstPollOfAGameOnlySetsItsBaseline)
@@ -353,6 +359,19 @@ TEST_F(DetectionTest, AGameLeavingAnUnknownPeriodHasEndedNoPeriodYet)
     EXPECT_EQ(alertLines(), (std::vector<QString>{u"alert g: \u2014 END Q1"_s}));
 }
 
+TEST_F(DetectionTest, APeriodAtTheBottomOfTheIntegerRangeStillCountsUp)
+{
+    build({followedTeam("nba", "1", "AWY")});
+    Game made = live("nba", 0, 0);
+    made.period = std::numeric_limits<int>::min();
+    pollWith("nba", {made});
+    made.period = 1;
+    made.shortDetail = u"End of 1st Quarter"_s;
+    clock.advance(15);
+    pollWith("nba", {made});
+    EXPECT_EQ(alertLines(), (std::vector<QString>{u"alert g: \u2014 END Q1"_s}));
+}
+
 // Muting and the highlight
 
 TEST_F(DetectionTest, AlertsDuringACallAreDroppedAndLogged)
@@ -411,6 +430,18 @@ protected:
     }
 
     QString shown() const { return model->current() ? model->current()->id : QString(); }
+
+    /** The ids shown by `ticks` ticks one second apart, as one text. */
+    QString shownOverTicks(int ticks)
+    {
+        QString seen;
+        for (int i = 0; i < ticks; ++i) {
+            tick();
+            seen += shown();
+            clock.advance(1);
+        }
+        return seen;
+    }
 };
 
 } // namespace
@@ -446,15 +477,38 @@ TEST_F(RotationTest, CrunchTimeGamesThenLiveThenAllThenTheNextUpcoming)
 TEST_F(RotationTest, TheShownGameStepsEveryRotateEveryTicks)
 {
     model->setGames({make("a", GameState::Live), make("b", GameState::Live), make("c", GameState::Live)});
-    QStringList seen;
-    for (int i = 0; i < 15; ++i) {
-        tick();
-        seen << shown();
-        clock.advance(1);
-    }
     // The first tick steps at once, so the second game shows first.
-    EXPECT_EQ(seen.join(QString()), u"bbbbbbbccccccca"_s);
+    EXPECT_EQ(shownOverTicks(15), u"bbbbbbbccccccca"_s);
 }
+
+namespace {
+
+struct EndlessRotationCase
+{
+    const char *name;
+    double rotateEvery;
+};
+QUENZO_PRINT_CASE_BY_NAME(EndlessRotationCase)
+
+class EndlessRotation : public RotationTest, public ::testing::WithParamInterface<EndlessRotationCase>
+{
+};
+
+} // namespace
+
+TEST_P(EndlessRotation, NeverStepsPastTheFirstGame)
+{
+    model->setRotateEvery(GetParam().rotateEvery);
+    model->setGames({make("a", GameState::Live), make("b", GameState::Live), make("c", GameState::Live)});
+    EXPECT_EQ(shownOverTicks(5), u"aaaaa"_s);
+}
+
+// The interval is a stored setting: it may be too long to count in milliseconds.
+INSTANTIATE_TEST_SUITE_P(Rotation, EndlessRotation,
+                         ::testing::Values(EndlessRotationCase{"beyond_the_millisecond_range", 1e300},
+                                           EndlessRotationCase{"infinite", std::numeric_limits<double>::infinity()},
+                                           EndlessRotationCase{"not_a_number", std::numeric_limits<double>::quiet_NaN()}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RotationTest, AHeldHighlightKeepsItsGameAndStopsTheRotation)
 {
