@@ -427,8 +427,10 @@ std::optional<Game> gameModel(EventDto event, const QString &leagueId)
             game.lastPlay = playModel(std::move(*competition.situation->lastPlay));
     }
     if (event.links && !event.links->empty()) {
+        // A click opens it with the system's handler, so only a web page qualifies.
         const QUrl link(event.links->front(), QUrl::StrictMode);
-        if (link.isValid() && !link.isEmpty())
+        const QString scheme = link.scheme();
+        if (link.isValid() && (scheme == u"https" || scheme == u"http") && !link.host().isEmpty())
             game.link = link;
     }
     return game;

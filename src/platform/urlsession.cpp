@@ -47,6 +47,21 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
         || error == QNetworkReply::ProtocolFailure;
 }
 
+/**
+ * Whether a complete-looking response carries less body than its head announced. Qt can
+ * finish a response whose connection closed mid-body without any error, under load.
+ * Responses to which no body belongs are not measured, and Qt drops Content-Length when
+ * it decompresses a body, so a decoded body is never compared with its encoded length.
+ */
+bool isShortOfItsLength(const QNetworkReply &reply, int status, qsizetype received)
+{
+    if ((status >= 100 && status < 200) || status == 204 || status == 304)
+        return false;
+    bool ok = false;
+    const qint64 announced = reply.rawHeader("Content-Length").trimmed().toLongLong(&ok);
+    return ok && received < announced;
+}
+
 } // namespace
 
 UrlSession::UrlSession(std::chrono::milliseconds timeout)
@@ -109,5 +124,9 @@ QCoro::Task<Result<HttpResponse>> UrlSession::get(QUrl url, Headers headers, QPo
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (isTransportFailure(error) || (error != QNetworkReply::NoError && !status.isValid()))
         co_return UrlError::make(codeFor(error), reply->errorString());
-    co_return HttpResponse{status.isValid() ? status.toInt() : 0, reply->readAll()};
+    QByteArray body = reply->readAll();
+    if (status.isValid() && isShortOfItsLength(*reply, status.toInt(), body.size()))
+        co_return UrlError::make(codeFor(QNetworkReply::RemoteHostClosedError),
+                                 u"the connection closed before the whole body arrived from "_s + url.host());
+    co_return HttpResponse{status.isValid() ? status.toInt() : 0, std::move(body)};
 }

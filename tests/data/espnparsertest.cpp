@@ -280,6 +280,25 @@ TEST(EspnParser, AbsentStatusFieldsAndUnparseableLinkGiveDefaults)
     EXPECT_EQ(onlyGame(parts).link, std::nullopt);
 }
 
+TEST(EspnParser, OnlyAWebPageIsTheGamesLink)
+{
+    // The link is opened with the system's handler on a click: nothing but a web page.
+    const std::pair<const char *, std::optional<QUrl>> links[] = {
+        {"https://www.espn.com/nfl/game/_/gameId/1", QUrl(u"https://www.espn.com/nfl/game/_/gameId/1"_s)},
+        {"http://www.espn.com/nfl/game/_/gameId/1", QUrl(u"http://www.espn.com/nfl/game/_/gameId/1"_s)},
+        {"file:///etc/passwd", std::nullopt},
+        {"javascript:alert(1)", std::nullopt},
+        {"smb://host/share", std::nullopt},
+        {"/nfl/game/_/gameId/1", std::nullopt},
+        {"https:///no-host", std::nullopt},
+    };
+    for (const auto &[href, link] : links) {
+        EventParts parts;
+        parts.eventExtra = R"("links":[{"href":")" + QByteArray(href) + R"("}])";
+        EXPECT_EQ(onlyGame(parts).link, link) << href;
+    }
+}
+
 TEST(EspnParser, OnlyExactAwayAndHomeOfTheFirstCompetitionCount)
 {
     EventParts thirdCompetitor;

@@ -211,3 +211,30 @@ TEST(UrlSession, CredentialsNeverFollowARedirectToAnotherOrigin)
     ASSERT_EQ(other.requests().size(), 1u);
     EXPECT_FALSE(other.requests()[0].headers.contains("authorization"));
 }
+
+TEST(UrlSession, DecompressedBodyIsNotMeasuredAgainstItsEncodedLength)
+{
+    // "{}" deflated is longer than "{}"; the announced length is that of the encoded body.
+    const QByteArray encoded = qCompress(QByteArray("{}")).mid(4); // a zlib stream, as "deflate" sends it
+    ASSERT_GT(encoded.size(), 2);
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, encoded] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, encoded] {
+                const QByteArray head = socket->property("head").toByteArray() + socket->readAll();
+                socket->setProperty("head", head);
+                if (!head.contains("\r\n\r\n"))
+                    return;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: deflate\r\n"
+                              "Content-Length: " + QByteArray::number(encoded.size()) + "\r\nConnection: close\r\n\r\n"
+                              + encoded);
+                socket->disconnectFromHost();
+            });
+        }
+    });
+    UrlSession session;
+    const Result<HttpResponse> response = fetch(session, QUrl(u"http://127.0.0.1:%1/z"_s.arg(server.serverPort())));
+    ASSERT_TRUE(response.ok()) << response.error().description().toStdString();
+    EXPECT_EQ(response->body, "{}");
+}
