@@ -86,10 +86,7 @@ const QTimeZone &newYork()
 
 QString Balldontlie::publicRoot()
 {
-    const QString configured = qEnvironmentVariable("QUENZO_BALLDONTLIE_ROOT");
-    if (!configured.isEmpty())
-        return configured;
-    return u"https://api.balldontlie.io/"_s;
+    return HTTP::setting("QUENZO_BALLDONTLIE_ROOT", u"https://api.balldontlie.io/"_s);
 }
 
 Balldontlie::Balldontlie(QString base, std::optional<QString> apiKey, const QHash<QString, qint64> &requestsPerMinute,

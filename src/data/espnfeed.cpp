@@ -7,10 +7,7 @@ using namespace Qt::Literals::StringLiterals;
 
 QUrl EspnFeed::defaultRoot()
 {
-    const QString configured = qEnvironmentVariable("QUENZO_ESPN_ROOT");
-    if (!configured.isEmpty())
-        return QUrl(configured);
-    return QUrl(u"https://site.api.espn.com/apis/site/v2/sports/"_s);
+    return QUrl(HTTP::setting("QUENZO_ESPN_ROOT", u"https://site.api.espn.com/apis/site/v2/sports/"_s));
 }
 
 EspnFeed::EspnFeed(QUrl root, std::chrono::milliseconds timeout)

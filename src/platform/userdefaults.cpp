@@ -171,10 +171,16 @@ QString UserDefaults::standardFolder()
     const QString configured = qEnvironmentVariable("QUENZO_CONFIG_DIR");
     if (!configured.isEmpty())
         return configured;
+    return configHome() + u"/quenzo"_s;
+}
+
+QString UserDefaults::configHome()
+{
+    // A relative XDG_CONFIG_HOME is invalid and must be ignored.
     const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
-        return xdg + u"/quenzo"_s;
-    return QDir::homePath() + u"/.config/quenzo"_s;
+        return QDir::cleanPath(xdg);
+    return QDir::homePath() + u"/.config"_s;
 }
 
 void UserDefaults::load()
@@ -281,6 +287,13 @@ std::optional<double> UserDefaults::doubleValue(const QString &key) const
 void UserDefaults::set(const QString &key, Value value)
 {
     m_values.insert(key, std::move(value));
+    save();
+}
+
+void UserDefaults::set(std::initializer_list<std::pair<QString, Value>> values)
+{
+    for (const auto &[key, value] : values)
+        m_values.insert(key, value);
     save();
 }
 

@@ -37,6 +37,8 @@ public:
     /** The application's store: $QUENZO_CONFIG_DIR, else $XDG_CONFIG_HOME/quenzo, else ~/.config/quenzo. */
     static UserDefaults &standard();
     [[nodiscard]] static QString standardFolder();
+    /** The user's configuration folder: $XDG_CONFIG_HOME when absolute, else ~/.config. */
+    [[nodiscard]] static QString configHome();
 
     /** The stored value of any kind, or absent. */
     [[nodiscard]] std::optional<Value> object(const QString &key) const;
@@ -53,6 +55,8 @@ public:
     [[nodiscard]] std::optional<double> doubleValue(const QString &key) const;
 
     void set(const QString &key, Value value);
+    /** Sets several keys with one write of the file. */
+    void set(std::initializer_list<std::pair<QString, Value>> values);
     void remove(const QString &key);
 
     const QString &filePath() const { return m_path; }

@@ -1,6 +1,7 @@
 #include "loginitems.h"
 
 #include "platform/bundle.h"
+#include "platform/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,11 +37,7 @@ XdgAutostart::XdgAutostart(QString folder, QString executablePath)
 
 QString XdgAutostart::defaultFolder()
 {
-    // A relative XDG_CONFIG_HOME is invalid and must be ignored.
-    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
-        return QDir::cleanPath(xdg + u"/autostart"_s);
-    return QDir::cleanPath(QDir::homePath() + u"/.config/autostart"_s);
+    return QDir::cleanPath(UserDefaults::configHome() + u"/autostart"_s);
 }
 
 QString XdgAutostart::execValue(const QString &executablePath)

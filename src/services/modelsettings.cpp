@@ -75,8 +75,8 @@ void saveFollowed(UserDefaults &defaults, const std::vector<FollowedTeam> &teams
     QJsonArray array;
     for (const FollowedTeam &team : teams)
         array.append(team.toJson());
-    defaults.set(followedTeamsKey, QJsonDocument(array).toJson(QJsonDocument::Compact));
-    defaults.set(followedLeaguesKey, leagues);
+    // One write of the file for both lists, teams first.
+    defaults.set({{followedTeamsKey, QJsonDocument(array).toJson(QJsonDocument::Compact)}, {followedLeaguesKey, leagues}});
 }
 
 void setFlag(UserDefaults &defaults, Flag flag, bool value)
