@@ -1,10 +1,10 @@
 #include "feedchoice.h"
 
 #include "platform/log.h"
+#include "platform/textparsing.h"
 
 #include <QUrl>
 
-#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -12,28 +12,7 @@ namespace FeedChoice {
 
 qint64 budget(const QProcessEnvironment &environment, const QString &name, qint64 fallback)
 {
-    const QString text = environment.value(name);
-    qsizetype i = 0;
-    const bool negative = text.startsWith(u'-');
-    if (negative || text.startsWith(u'+'))
-        i = 1;
-    if (i == text.size())
-        return fallback;
-    qint64 value = 0;
-    for (; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c < u'0' || c > u'9')
-            return fallback;
-        const int digit = c.unicode() - u'0';
-        // Built negative so that the most negative 64-bit value still fits.
-        if (__builtin_mul_overflow(value, 10, &value) || __builtin_sub_overflow(value, digit, &value))
-            return fallback;
-    }
-    if (negative)
-        return value;
-    if (value == std::numeric_limits<qint64>::min())
-        return fallback;
-    return -value;
+    return TextParsing::decimalInteger(environment.value(name)).value_or(fallback);
 }
 
 std::optional<Balldontlie> balldontlieSource(const Inputs &inputs)

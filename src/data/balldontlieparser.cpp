@@ -2,9 +2,9 @@
 
 #include "platform/json.h"
 #include "platform/log.h"
+#include "platform/textparsing.h"
 
 #include <QRegularExpression>
-#include <QTimeZone>
 
 #include <algorithm>
 #include <array>
@@ -252,27 +252,7 @@ GameState gameState(const std::optional<QString> &statusState)
 
 std::optional<QDateTime> startTime(const QString &text)
 {
-    static const QRegularExpression pattern(
-        u"^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d+))?(?:(Z)|([+-])(\\d{2}):(\\d{2}))$"_s);
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    auto number = [&match](int group) { return match.capturedView(group).toInt(); };
-    const QDate date(number(1), number(2), number(3));
-    // Milliseconds from the first three digits of the fraction.
-    const QString fraction = (match.captured(7) + u"000"_s).left(3);
-    const QTime time(number(4), number(5), number(6), fraction.toInt());
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    int offsetSeconds = 0;
-    if (!match.hasCaptured(8)) {
-        const int hours = number(10);
-        const int minutes = number(11);
-        if (hours > 23 || minutes > 59)
-            return std::nullopt;
-        offsetSeconds = (hours * 60 + minutes) * 60 * (match.capturedView(9) == u"-" ? -1 : 1);
-    }
-    return QDateTime(date, time, QTimeZone::utc()).addSecs(-offsetSeconds);
+    return TextParsing::internetDateTime(text, TextParsing::Fraction::Allowed);
 }
 
 int nflPeriod(const std::optional<QString> &status)

@@ -54,7 +54,7 @@ QCoro::Task<Result<std::vector<Game>>> EspnFeed::schedule(League league, QString
     // The id comes from outside data: it must name one segment, whatever it contains.
     if (teamId.isEmpty() || teamId == u"."_s || teamId == u".."_s)
         co_return UrlError::make(UrlError::Code::BadUrl, u"team id \"%1\""_s.arg(teamId));
-    const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(teamId));
+    const QString segment = HTTP::encoded(teamId);
     const Result<QByteArray> body = co_await get(league.path + u"/teams/"_s + segment + u"/schedule"_s);
     if (!body)
         co_return body.error();

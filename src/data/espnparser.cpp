@@ -1,9 +1,9 @@
 #include "espnparser.h"
 
 #include "platform/json.h"
+#include "platform/textparsing.h"
 
 #include <QTextBoundaryFinder>
-#include <QTimeZone>
 
 #include <algorithm>
 #include <array>
@@ -87,36 +87,6 @@ constexpr std::array<std::pair<QStringView, GameState>, 2> stateWords = {{
 // Scores: ESPN sends them as strings, numbers or {"value", "displayValue"} objects
 // depending on sport and endpoint. An unusable score is absent, never a failure.
 
-std::optional<qint64> integerFromText(QStringView text)
-{
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    if (i == text.size())
-        return std::nullopt;
-    // Accumulate negatively so that the minimum of the range fits.
-    qint64 value = 0;
-    constexpr qint64 min = std::numeric_limits<qint64>::min();
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        const int digit = c - u'0';
-        if (value < (min + digit) / 10)
-            return std::nullopt;
-        value = value * 10 - digit;
-    }
-    if (!negative) {
-        if (value == min)
-            return std::nullopt;
-        value = -value;
-    }
-    return value;
-}
-
 std::optional<qint64> integerFromNumber(const QJsonValue &number)
 {
     // Integers that Qt stores exactly come back the same with either fallback.
@@ -133,7 +103,7 @@ std::optional<qint64> integerFromNumber(const QJsonValue &number)
 std::optional<qint64> readScore(const QJsonValue &score)
 {
     if (score.isString())
-        return integerFromText(score.toString());
+        return TextParsing::decimalInteger(score.toString());
     if (score.isDouble())
         return integerFromNumber(score);
     if (score.isObject()) {
@@ -148,7 +118,7 @@ std::optional<qint64> readScore(const QJsonValue &score)
         if (hasValue)
             return integerFromNumber(value);
         if (hasDisplayValue)
-            return integerFromText(displayValue.toString());
+            return TextParsing::decimalInteger(displayValue.toString());
     }
     return std::nullopt;
 }
@@ -265,56 +235,14 @@ std::vector<TeamDto> decodeTeamList(const Json::Value &root)
 
 // Mapping into the model.
 
-int twoDigits(QStringView text, qsizetype at, bool *ok)
-{
-    const char16_t a = text[at].unicode();
-    const char16_t b = text[at + 1].unicode();
-    if (a < u'0' || a > u'9' || b < u'0' || b > u'9') {
-        *ok = false;
-        return 0;
-    }
-    return (a - u'0') * 10 + (b - u'0');
-}
-
-/** An internet date-time: "yyyy-MM-ddTHH:mm:ss" and "Z" or "±HH:MM"; no fraction. */
-std::optional<QDateTime> internetDateTime(QStringView text)
-{
-    if (text.size() != 20 && text.size() != 25)
-        return std::nullopt;
-    if (text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' || text[16] != u':')
-        return std::nullopt;
-    bool ok = true;
-    const int year = twoDigits(text, 0, &ok) * 100 + twoDigits(text, 2, &ok);
-    const QDate date(year, twoDigits(text, 5, &ok), twoDigits(text, 8, &ok));
-    const QTime time(twoDigits(text, 11, &ok), twoDigits(text, 14, &ok), twoDigits(text, 17, &ok));
-    if (!ok || !date.isValid() || !time.isValid())
-        return std::nullopt;
-
-    int offsetSeconds = 0;
-    if (text.size() == 20) {
-        if (text[19] != u'Z')
-            return std::nullopt;
-    } else {
-        const QChar sign = text[19];
-        if ((sign != u'+' && sign != u'-') || text[22] != u':')
-            return std::nullopt;
-        const int hours = twoDigits(text, 20, &ok);
-        const int minutes = twoDigits(text, 23, &ok);
-        if (!ok || hours > 23 || minutes > 59)
-            return std::nullopt;
-        offsetSeconds = (hours * 60 + minutes) * 60 * (sign == u'-' ? -1 : 1);
-    }
-    return QDateTime(date, time, QTimeZone::utc()).addSecs(-offsetSeconds);
-}
-
 std::optional<QDateTime> eventDate(const QString &text)
 {
-    if (std::optional<QDateTime> date = internetDateTime(text))
+    if (std::optional<QDateTime> date = TextParsing::internetDateTime(text, TextParsing::Fraction::Rejected))
         return date;
     // Scoreboards give most start times to the minute ("2025-01-05T18:00Z").
     QString withSeconds = text;
     withSeconds.replace(u'Z', ":00Z"_L1);
-    return internetDateTime(withSeconds);
+    return TextParsing::internetDateTime(withSeconds, TextParsing::Fraction::Rejected);
 }
 
 GameState gameState(QStringView word)
