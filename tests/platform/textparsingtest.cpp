@@ -64,8 +64,9 @@ TEST_P(InternetDateTime, ReadsTheInstant)
     const DateCase &c = GetParam();
     const std::optional<QDateTime> time = TextParsing::internetDateTime(QStringView(c.text), c.fraction);
     ASSERT_EQ(time.has_value(), c.msecsSinceEpoch.has_value());
-    if (time)
+    if (time) {
         EXPECT_EQ(time->toMSecsSinceEpoch(), *c.msecsSinceEpoch);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InternetDateTime,
