@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+/**
+ * A font by size and weight. One point of the design is one device-independent pixel, so
+ * sizes are pixel sizes. Every font is of the one application family, whose digits are
+ * fixed-width, so scores and clocks do not jitter.
+ */
+struct Font
+{
+    double pixelSize = 13;
+    QFont::Weight weight = QFont::Normal;
+
+    bool operator==(const Font &) const = default;
+};
+
+namespace Fonts {
+
+/** The family every font uses: the application font's when its digits are fixed-width, else one that has them. */
+[[nodiscard]] const QString &family();
+/** The QFont of a font; built once per distinct font and shared. */
+[[nodiscard]] const QFont &qfont(const Font &font);
+/** The height of a capital letter above the baseline. */
+[[nodiscard]] double capHeight(const Font &font);
+
+// Text styles of the views; weights are added where a view asks for one.
+inline constexpr Font headline{13, QFont::Bold};
+inline constexpr Font body{13, QFont::Normal};
+inline constexpr Font caption{10, QFont::Normal};
+inline constexpr Font caption2{10, QFont::Normal};
+
+/** The same style at another weight. */
+[[nodiscard]] constexpr Font weighted(Font font, QFont::Weight weight)
+{
+    font.weight = weight;
+    return font;
+}
+
+} // namespace Fonts
