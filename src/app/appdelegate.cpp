@@ -7,13 +7,16 @@
 #include "data/polymarketfeed.h"
 #include "data/game.h"
 #include "data/oddssource.h"
+#include "menubar/statuscontroller.h"
 #include "platform/userdefaults.h"
 #include "services/launchatlogin.h"
+#include "services/presence.h"
 #include "services/scoremodel.h"
 #include "services/updater.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLocale>
 
 LocaleWatcher::LocaleWatcher(std::function<void()> onChange, QObject *parent)
@@ -37,6 +40,17 @@ AppDelegate::AppDelegate(bool balldontlie, QObject *parent)
 
 AppDelegate::~AppDelegate() = default;
 
+namespace {
+
+/** Qt's own connection to the X server; none on another platform. */
+Display *x11Display()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->display() : nullptr;
+}
+
+} // namespace
+
 void AppDelegate::applicationDidFinishLaunching()
 {
     // The key is looked up only when the command line asks for the balldontlie API.
@@ -53,10 +67,18 @@ void AppDelegate::applicationDidFinishLaunching()
     for (const auto &feed : m_oddsSources)
         oddsSources.push_back(feed.get());
 
-    m_model = std::make_unique<ScoreModel>(*m_source, std::move(oddsSources), &UserDefaults::standard(), std::nullopt);
+    // The mirroring check reads the display over the application's own connection, so it
+    // never waits on connecting to an unreachable display.
+    ModelPlatform platform;
+    platform.presence = [display = x11Display()] {
+        return Presence::State{Presence::microphoneInUse(), Presence::displayMirrored(display)};
+    };
+    m_model = std::make_unique<ScoreModel>(*m_source, std::move(oddsSources), &UserDefaults::standard(), std::nullopt,
+                                           Clock::system(), std::move(platform));
     LaunchAtLogin::enableOnFirstLaunch();
     Updater::shared().start();
     // Locale changes replace the shared clock formatters; the subscription lasts for the run.
     QCoreApplication::instance()->installEventFilter(new LocaleWatcher([] { Game::resetClockFormatters(QLocale::system()); }, this));
     m_model->start();
+    m_status = std::make_unique<StatusController>(*m_model, false);
 }

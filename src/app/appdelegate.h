@@ -9,6 +9,7 @@
 class OddsSource;
 class ScoreModel;
 class ScoresSource;
+class StatusController;
 
 /** Calls a function whenever the application is told that the locale changed. */
 class LocaleWatcher : public QObject
@@ -29,7 +30,7 @@ private:
 /**
  * Wires the application together once the event loop runs: chooses the scores feed,
  * builds the odds feeds and the model, registers the login item, starts the updater and
- * the model. Lives as long as the event loop.
+ * the model, and puts up the status item. Lives as long as the event loop.
  */
 class AppDelegate : public QObject
 {
@@ -49,4 +50,5 @@ private:
     std::unique_ptr<ScoresSource> m_source;
     std::vector<std::unique_ptr<OddsSource>> m_oddsSources;
     std::unique_ptr<ScoreModel> m_model;
+    std::unique_ptr<StatusController> m_status;
 };

@@ -1,25 +1,34 @@
 #include "app/appdelegate.h"
+#include "app/windowsystem.h"
 #include "platform/bundle.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 
 using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-
-    if (arguments.contains(u"--version"_s)) {
-        const Bundle &bundle = Bundle::main();
-        const QString line = u"Quenzo "_s + bundle.version() + u" ("_s + bundle.buildNumber() + u")\n"_s;
-        std::fputs(line.toUtf8().constData(), stdout);
-        return 0;
+    // Before the application object, which needs a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            const Bundle &bundle = Bundle::main();
+            const QString line = u"Quenzo "_s + bundle.version() + u" ("_s + bundle.buildNumber() + u")\n"_s;
+            std::fputs(line.toUtf8().constData(), stdout);
+            return 0;
+        }
     }
+    if (const std::optional<QByteArray> platform = WindowSystem::platformFor(QProcessEnvironment::systemEnvironment()))
+        qputenv("QT_QPA_PLATFORM", *platform);
+
+    QApplication app(argc, argv);
+    // An accessory: no main window, and no window of ours (the popover above all) ends the run when closed.
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QStringList arguments = QCoreApplication::arguments();
 
     // The whole argument only: "--balldontlie=..." does not count.
     AppDelegate delegate(arguments.contains(u"--balldontlie"_s));

@@ -102,11 +102,8 @@ bool Presence::isMirrored(const std::vector<Crtc> &crtcs)
     return false;
 }
 
-bool Presence::displayMirrored()
+bool Presence::displayMirrored(Display *display)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return false;
-    Display *display = XOpenDisplay(nullptr);
     if (!display)
         return false;
     // Xlib's default handler ends the process on any protocol error, e.g. a CRTC that went
@@ -140,6 +137,5 @@ bool Presence::displayMirrored()
 
     XSync(display, False); // late errors reach our handler before the old one returns
     XSetErrorHandler(previous);
-    XCloseDisplay(display);
     return mirrored;
 }

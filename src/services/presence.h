@@ -4,6 +4,9 @@
 
 #include <vector>
 
+// Xlib's display connection, as Qt hands it out.
+struct _XDisplay;
+
 /**
  * Signs of a call or a presentation: a microphone in use, a mirrored display. Stateless
  * checks; every failure answers false.
@@ -28,8 +31,12 @@ struct State
  */
 [[nodiscard]] bool microphoneInUse(const QString &root = QStringLiteral("/proc/asound"));
 
-/** Whether the X display shows the same picture on two outputs; false without X or RandR. */
-[[nodiscard]] bool displayMirrored();
+/**
+ * Whether the X display of this open connection shows the same picture on two outputs;
+ * false without a connection or RandR. It opens no connection of its own: connecting to an
+ * unreachable display would hold up its caller.
+ */
+[[nodiscard]] bool displayMirrored(_XDisplay *display);
 
 /** One CRTC of the X screen as RandR reports it. */
 struct Crtc

@@ -35,7 +35,10 @@ struct ModelPlatform
     SleepEvents *sleep = nullptr;
     /** The network path; none: the machine's own, built by start(). */
     NetworkPath *network = nullptr;
-    /** Measures the presence state; empty: the microphone and mirroring checks. */
+    /**
+     * Measures the presence state; empty: the microphone check alone (the application
+     * supplies both checks, mirroring over its own display connection).
+     */
     std::function<Presence::State()> presence;
     /** The pause after each tick; empty: one second on a precise timer. */
     std::function<QCoro::Task<>()> pause;

@@ -134,8 +134,9 @@ void ScoreModel::updatePresence()
     if (m_platform.presence) {
         state = m_platform.presence();
     } else {
+        // Mirroring is read over the application's own display connection, which only the
+        // application layer has; it supplies the whole check.
         state.microphone = Presence::microphoneInUse();
-        state.mirroring = Presence::displayMirrored();
     }
     if (state == m_presence)
         return;

@@ -51,6 +51,7 @@ TEST(EndToEnd, AScoreChangeBetweenTwoPollsIsLoggedAsAnAlert)
     environment.insert(u"DBUS_SYSTEM_BUS_ADDRESS"_s, u"unix:path="_s + home.filePath(u"no-bus"_s));
     environment.remove(u"DISPLAY"_s);
     environment.remove(u"WAYLAND_DISPLAY"_s);
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     environment.remove(u"QUENZO_SERVER"_s);
 
     QProcess app;

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// Xlib's macros (None, Bool, Status, ...) come last so they cannot reach another header.
+#include <X11/Xlib.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -21,24 +24,6 @@ QUENZO_PRINT_CASE_BY_NAME(AsoundCase)
 
 class MicrophoneInUse : public ::testing::TestWithParam<AsoundCase>
 {
-};
-
-/** Restores DISPLAY when a test is done with it. */
-class DisplayVariable
-{
-public:
-    DisplayVariable() : m_had(qEnvironmentVariableIsSet("DISPLAY")), m_value(qgetenv("DISPLAY")) { }
-    ~DisplayVariable()
-    {
-        if (m_had)
-            qputenv("DISPLAY", m_value);
-        else
-            qunsetenv("DISPLAY");
-    }
-
-private:
-    bool m_had;
-    QByteArray m_value;
 };
 
 struct CrtcCase
@@ -103,11 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Presence, NoDisplayIsNotMirrored)
 {
-    DisplayVariable restore;
-    qunsetenv("DISPLAY");
-    EXPECT_FALSE(Presence::displayMirrored());
-    qputenv("DISPLAY", ":987"); // no server there
-    EXPECT_FALSE(Presence::displayMirrored());
+    EXPECT_FALSE(Presence::displayMirrored(nullptr));
 }
 
 TEST(Presence, SingleScreenOfARealServerIsNotMirrored)
@@ -124,9 +105,12 @@ TEST(Presence, SingleScreenOfARealServerIsNotMirrored)
         number += server.readAllStandardOutput();
     ASSERT_TRUE(number.contains('\n')) << "Xvfb did not report its display";
 
-    DisplayVariable restore;
-    qputenv("DISPLAY", ":" + number.trimmed());
-    EXPECT_FALSE(Presence::displayMirrored());
+    Display *display = XOpenDisplay((":" + number.trimmed()).constData());
+    ASSERT_NE(display, nullptr);
+    EXPECT_FALSE(Presence::displayMirrored(display));
+    // The connection is the caller's: still usable afterwards.
+    EXPECT_GT(XScreenCount(display), 0);
+    XCloseDisplay(display);
 
     server.terminate();
     server.waitForFinished(5000);

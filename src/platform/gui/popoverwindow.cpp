@@ -1,0 +1,47 @@
+#include "popoverwindow.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+PopoverWindow::PopoverWindow(QWidget *content, QWidget *parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
+    , m_content(content)
+{
+    // A click on the status item while open only closes the popover; replaying that press
+    // to the item would open it again at once.
+    setAttribute(Qt::WA_NoMouseReplay);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The window takes the content's size hint and follows it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(content);
+}
+
+PopoverWindow::~PopoverWindow() = default;
+
+void PopoverWindow::showBelow(const QRect &anchor)
+{
+    ensurePolished();
+    adjustSize();
+    const QScreen *screen = QGuiApplication::screenAt(anchor.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect bounds = screen ? screen->availableGeometry().united(anchor) : QRect(anchor.bottomLeft(), size());
+    move(placement(anchor, size(), bounds));
+    show();
+    raise();
+    activateWindow();
+}
+
+QPoint PopoverWindow::placement(const QRect &anchor, const QSize &size, const QRect &bounds)
+{
+    const int right = bounds.x() + bounds.width() - size.width();
+    const int bottom = bounds.y() + bounds.height() - size.height();
+    const int x = std::max(bounds.x(), std::min(anchor.x() + (anchor.width() - size.width()) / 2, right));
+    const int y = std::max(bounds.y(), std::min(anchor.y() + anchor.height(), bottom));
+    return {x, y};
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+
+/**
+ * The popover: a frameless popup that shows its content below an anchor, kept inside the
+ * screen, and closes when the user clicks anywhere else. Its size follows the content's
+ * size hint.
+ */
+class PopoverWindow : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PopoverWindow)
+
+public:
+    /** Takes ownership of `content`. */
+    explicit PopoverWindow(QWidget *content, QWidget *parent = nullptr);
+    ~PopoverWindow() override;
+
+    [[nodiscard]] QWidget *content() const { return m_content; }
+
+    /** Opens below `anchor`, a rectangle in Qt's global coordinates. */
+    void showBelow(const QRect &anchor);
+    [[nodiscard]] bool isShown() const { return isVisible(); }
+
+    /**
+     * Where a popover of `size` goes below `anchor`: centred under it, moved sideways and,
+     * when it does not fit below, upward to stay inside `bounds`.
+     */
+    [[nodiscard]] static QPoint placement(const QRect &anchor, const QSize &size, const QRect &bounds);
+
+private:
+    QWidget *m_content;
+};

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/gui/attributedtext.h"
+#include "platform/gui/color.h"
+#include "platform/gui/screen.h"
+
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+/** What the visibility check reads of the status item's window. */
+struct StatusItemFacts
+{
+    /** The native window exists. */
+    bool hasWindow = false;
+    bool isVisible = false;
+    /**
+     * The window system shows some of it, the stand-in for "not occluded"; a window just
+     * shown counts as exposed until the window system first reports on it.
+     */
+    bool isExposed = false;
+    /** In y-up global coordinates. */
+    QRectF frame;
+    std::optional<Screen> screen;
+};
+
+/**
+ * The status item: a frameless strip at the top right of the primary screen's available
+ * area that shows a symbol or an attributed title on the reference bar colour of its
+ * appearance. It never takes the focus and is in no taskbar; on X11 it is a dock that
+ * reserves its own stretch of the top edge, as desktop panels do. A click calls
+ * `clicked`.
+ */
+class StatusItemWindow : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StatusItemWindow)
+
+public:
+    /** The height of the strip, the status bar thickness. */
+    static constexpr double thickness = 22;
+    /** The length that fits the content. */
+    static constexpr double variableLength = -1;
+    /** Space on each side of the content when the length fits it. */
+    static constexpr double padding = 4;
+    /** The size symbols are drawn at: the system font's. */
+    static constexpr double symbolPointSize = 13;
+    /** How long a newly shown window counts as exposed without word from the window system. */
+    static constexpr int exposureGraceMs = 1000;
+
+    /** `lightBar` and `darkBar`: the background on a light and a dark desktop. */
+    StatusItemWindow(Color lightBar, Color darkBar, QWidget *parent = nullptr);
+    ~StatusItemWindow() override;
+
+    /**
+     * Shows the named symbol before any title, described as `description` to assistive
+     * technology; an unknown name leaves no image.
+     */
+    void setSymbol(const QString &name, const QString &description);
+    void clearImage();
+    [[nodiscard]] bool hasImage() const { return m_symbol.has_value(); }
+
+    void setAttributedTitle(const AttributedText &title);
+    [[nodiscard]] const AttributedText &attributedTitle() const { return m_title; }
+
+    /** The width of the strip, or `variableLength`. */
+    void setLength(double length);
+    [[nodiscard]] double length() const { return m_length; }
+
+    [[nodiscard]] Appearance appearance() const;
+    [[nodiscard]] StatusItemFacts facts() const;
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    [[nodiscard]] QSizeF symbolSize() const;
+    [[nodiscard]] double contentWidth() const;
+    /** Moves the strip to the top right of the primary screen and reserves its stretch of the edge. */
+    void place();
+    void watchPrimaryScreen();
+
+    Color m_lightBar;
+    Color m_darkBar;
+    std::optional<QString> m_symbol;
+    AttributedText m_title;
+    double m_length = variableLength;
+    /** Shown, and the window system has not said yet whether any of it can be seen. */
+    bool m_awaitingExposure = false;
+    /** The top edge chosen last, so the strip does not chase its own reservation downward. */
+    std::optional<int> m_placedTop;
+    QMetaObject::Connection m_screenAvailable;
+    QMetaObject::Connection m_screenGeometry;
+};

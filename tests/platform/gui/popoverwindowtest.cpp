@@ -1,0 +1,51 @@
+// Where the popover opens and what size it takes.
+
+#include "platform/gui/popoverwindow.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PlacementCase
+{
+    const char *name;
+    QRect anchor;
+    QPoint topLeft;
+};
+QUENZO_PRINT_CASE_BY_NAME(PlacementCase)
+
+class PopoverPlacement : public ::testing::TestWithParam<PlacementCase>
+{
+};
+
+// A 340 x 400 popover on a 1280 x 800 screen.
+TEST_P(PopoverPlacement, KeepsThePopoverOnTheScreen)
+{
+    EXPECT_EQ(PopoverWindow::placement(GetParam().anchor, QSize(340, 400), QRect(0, 0, 1280, 800)), GetParam().topLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PopoverPlacement,
+                         ::testing::Values(PlacementCase{"CentredBelowTheAnchor", QRect(600, 0, 100, 22), QPoint(480, 22)},
+                                           PlacementCase{"PushedLeftAtTheRightEdge", QRect(1180, 0, 100, 22), QPoint(940, 22)},
+                                           PlacementCase{"PushedRightAtTheLeftEdge", QRect(0, 0, 40, 22), QPoint(0, 22)},
+                                           PlacementCase{"MovedUpWhenItDoesNotFitBelow", QRect(600, 700, 100, 22), QPoint(480, 400)}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+TEST(PopoverWindow, TakesItsContentsSize)
+{
+    auto *content = new QWidget;
+    content->setFixedSize(340, 250);
+    PopoverWindow popover(content);
+    popover.showBelow(QRect(300, 0, 80, 22));
+    EXPECT_TRUE(popover.isShown());
+    EXPECT_EQ(popover.size(), QSize(340, 250));
+    EXPECT_EQ(popover.y(), 22);
+
+    content->setFixedSize(340, 300);
+    popover.adjustSize();
+    EXPECT_EQ(popover.size(), QSize(340, 300));
+    popover.close();
+    EXPECT_FALSE(popover.isShown());
+}

@@ -1,0 +1,100 @@
+// The status item window offscreen: where it sits, how wide it is, what it paints and tells.
+
+#include "platform/gui/statusitem.h"
+
+#include "support/screenshots.h"
+#include "support/waituntil.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const Color lightBar = Color::rgb(0.93, 0.93, 0.94);
+const Color darkBar = Color::rgb(0.13, 0.13, 0.14);
+
+AttributedText text(const QString &words)
+{
+    AttributedText title;
+    title.append(TextRun{words, Font{13, QFont::Normal}, Color::semantic(Color::Role::Label), std::nullopt});
+    return title;
+}
+
+} // namespace
+
+TEST(StatusItemWindow, SitsAtTheTopRightOfTheAvailableArea)
+{
+    StatusItemWindow item(lightBar, darkBar);
+    item.setLength(120);
+    item.show();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(item.geometry(), QRect(available.x() + available.width() - 120, available.y(), 120, 22));
+}
+
+TEST(StatusItemWindow, AVariableLengthFitsTheContent)
+{
+    StatusItemWindow item(lightBar, darkBar);
+    const AttributedText title = text(u"KC 27  BUF 24"_s);
+    item.setAttributedTitle(title);
+    EXPECT_EQ(item.width(), int(std::ceil(title.measure().width + 8)));
+    item.setLength(200.5);
+    EXPECT_EQ(item.width(), 201);
+    item.setAttributedTitle(text(u"KC"_s));
+    EXPECT_EQ(item.width(), 201);
+}
+
+TEST(StatusItemWindow, ReportsItsFactsInYUpCoordinates)
+{
+    StatusItemWindow item(lightBar, darkBar);
+    item.setLength(100);
+    EXPECT_FALSE(item.facts().isVisible);
+    item.show();
+    ASSERT_TRUE(waitUntil([&] { return item.facts().isExposed; }));
+    const StatusItemFacts facts = item.facts();
+    EXPECT_TRUE(facts.hasWindow);
+    EXPECT_TRUE(facts.isVisible);
+    ASSERT_TRUE(facts.screen);
+    EXPECT_EQ(facts.frame, Screen::fromQt(QRectF(item.geometry())));
+    EXPECT_EQ(facts.frame.y() + facts.frame.height(), facts.screen->visibleFrame.y() + facts.screen->visibleFrame.height());
+}
+
+TEST(StatusItemWindow, APressIsAClick)
+{
+    StatusItemWindow item(lightBar, darkBar);
+    item.show();
+    QSignalSpy clicks(&item, &StatusItemWindow::clicked);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 3), item.mapToGlobal(QPointF(3, 3)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&item, &press);
+    EXPECT_EQ(clicks.count(), 1);
+}
+
+TEST(StatusItemWindow, AnUnknownSymbolLeavesNoImage)
+{
+    StatusItemWindow item(lightBar, darkBar);
+    item.setSymbol(u"no.such.symbol"_s, u"Quenzo"_s);
+    EXPECT_FALSE(item.hasImage());
+}
+
+TEST(StatusItemWindow, PaintsTheBarOfItsAppearance)
+{
+    StatusItemWindow item(lightBar, darkBar);
+    item.setAttributedTitle(text(u"KC 27"_s));
+    const QImage light = saveScreenshot(item, u"statusitem-light"_s);
+    EXPECT_EQ(light.pixelColor(1, 1).rgb(), lightBar.srgb()->rgb());
+
+    item.setPalette(darkPalette());
+    const QImage dark = saveScreenshot(item, u"statusitem-dark"_s);
+    EXPECT_EQ(dark.pixelColor(1, 1).rgb(), darkBar.srgb()->rgb());
+    // The title is drawn in the label colour on it.
+    bool text = false;
+    for (int x = 0; x < dark.width() && !text; ++x)
+        text = qGray(dark.pixel(x, dark.height() / 2)) > 150;
+    EXPECT_TRUE(text);
+}
