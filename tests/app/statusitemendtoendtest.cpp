@@ -1,0 +1,175 @@
+// The built application on an X server of the test's own, with a compositor, against a
+// loopback ESPN: the status item shows the game in team colours, reserves its strip like a
+// desktop panel, and a click on it opens the popover.
+
+#include "data/team.h"
+#include "menubar/teamcolor.h"
+#include "platform/userdefaults.h"
+#include "services/modelsettings.h"
+#include "support/fixtures.h"
+#include "support/fixtureserver.h"
+#include "support/screenshots.h"
+#include "support/waituntil.h"
+#include "support/x11session.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr QSize screenSize{1024, 600};
+
+/** Whether some pixel of `area` is within a few steps of `colour` on every channel. */
+bool hasColour(const QImage &image, const QRect &area, const QColor &colour)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) <= 4 && std::abs(pixel.green() - colour.green()) <= 4
+                && std::abs(pixel.blue() - colour.blue()) <= 4)
+                return true;
+        }
+    }
+    return false;
+}
+
+/** The viewable top-level window of this name, if any. */
+std::optional<X11Window> windowNamed(const X11Client &client, const QString &name)
+{
+    for (const X11Window &window : client.topLevelWindows()) {
+        if (window.viewable && window.name == name)
+            return window;
+    }
+    return std::nullopt;
+}
+
+/** The viewable pop-up windows (they bypass the window manager) of this width. */
+std::vector<X11Window> popupsOfWidth(const X11Client &client, int width)
+{
+    std::vector<X11Window> popups;
+    for (const X11Window &window : client.topLevelWindows()) {
+        if (window.viewable && window.overrideRedirect && window.geometry.width() == width)
+            popups.push_back(window);
+    }
+    return popups;
+}
+
+Team team(const char *id, const char *abbreviation, const char *colour)
+{
+    return Team{QString::fromLatin1(id), QString::fromLatin1(abbreviation), {}, {}, QString::fromLatin1(colour), std::nullopt,
+                std::nullopt};
+}
+
+} // namespace
+
+TEST(StatusItemEndToEnd, ShowsTheGameReservesItsStripAndOpensThePopover)
+{
+    XvfbServer xvfb(screenSize, true);
+    ASSERT_FALSE(xvfb.display().isEmpty()) << xvfb.error().toStdString();
+    X11Client screen(xvfb.display());
+    ASSERT_TRUE(screen.isConnected());
+
+    FixtureServer server;
+    server.route(u"/football/nfl/scoreboard"_s, 200, fixture(u"e2e/scoreboard-live-colours.json"_s));
+    server.route(u"/football/nfl/teams/12/schedule"_s, 200, fixture(u"e2e/schedule-empty.json"_s));
+
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString configDir = home.filePath(u"config"_s);
+    {
+        UserDefaults store(configDir);
+        const Team chiefs{u"12"_s, u"KC"_s, u"Kansas City Chiefs"_s, u"Chiefs"_s, std::nullopt, std::nullopt, std::nullopt};
+        ModelSettings::saveFollowed(store, {FollowedTeam{u"nfl"_s, chiefs}}, {});
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QUENZO_CONFIG_DIR"_s, configDir);
+    environment.insert(u"QUENZO_LOG_STDERR"_s, u"1"_s);
+    environment.insert(u"QUENZO_ESPN_ROOT"_s, server.base());
+    environment.insert(u"QUENZO_KALSHI_API_ROOT"_s, server.base());
+    environment.insert(u"QUENZO_POLYMARKET_MARKETS"_s, server.base() + u"markets"_s);
+    environment.insert(u"QUENZO_POLYMARKET_CLOB_ROOT"_s, server.base());
+    environment.insert(u"HOME"_s, home.path());
+    environment.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"xdg"_s));
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path="_s + home.filePath(u"no-bus"_s));
+    environment.insert(u"DBUS_SYSTEM_BUS_ADDRESS"_s, u"unix:path="_s + home.filePath(u"no-bus"_s));
+    environment.insert(u"DISPLAY"_s, xvfb.display());
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    environment.remove(u"WAYLAND_DISPLAY"_s);
+    environment.remove(u"QUENZO_SERVER"_s);
+
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.start(QStringLiteral(QUENZO_EXECUTABLE), {});
+    ASSERT_TRUE(app.waitForStarted(5000));
+    QByteArray errors;
+    const auto running = [&] {
+        errors += app.readAllStandardError();
+        return app.state() == QProcess::Running;
+    };
+
+    // The item appears at the top right with the game's title in team colours.
+    std::optional<X11Window> item;
+    QImage shot;
+    const QColor chiefs = *TeamColor::accent(team("12", "KC", "e31837"), false).color.srgb();
+    const QColor broncos = *TeamColor::accent(team("7", "DEN", "fb4f14"), false).color.srgb();
+    const bool titled = waitUntil(
+        [&] {
+            if (!running())
+                return true;
+            item = windowNamed(screen, u"Quenzo"_s);
+            if (!item)
+                return false;
+            shot = screen.grabScreen();
+            return hasColour(shot, item->geometry, chiefs) && hasColour(shot, item->geometry, broncos);
+        },
+        30000);
+    saveScreenshot(shot, u"statusitem-xvfb"_s);
+    ASSERT_TRUE(titled && item) << errors.toStdString();
+    ASSERT_EQ(app.state(), QProcess::Running) << errors.toStdString();
+    EXPECT_EQ(item->geometry.height(), 22);
+    EXPECT_EQ(item->geometry.top(), 0);
+    EXPECT_EQ(item->geometry.right(), screenSize.width() - 1);
+    EXPECT_GT(item->geometry.width(), 60);
+    EXPECT_TRUE(waitUntil([&] { return running() && errors.contains("status item visible"); }, 10000)) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("status item hidden")) << errors.toStdString();
+
+    // A dock that keeps its own stretch of the top edge clear of other windows.
+    EXPECT_EQ(screen.atomNames(item->id, "_NET_WM_WINDOW_TYPE"), std::vector<QString>{u"_NET_WM_WINDOW_TYPE_DOCK"_s});
+    const std::vector<std::uint32_t> strut = screen.cardinals(item->id, "_NET_WM_STRUT_PARTIAL");
+    ASSERT_EQ(strut.size(), 12u);
+    EXPECT_EQ(strut[2], 22u);
+    EXPECT_EQ(strut[8], std::uint32_t(item->geometry.left()));
+    EXPECT_EQ(strut[9], std::uint32_t(item->geometry.right()));
+    const std::vector<QString> states = screen.atomNames(item->id, "_NET_WM_STATE");
+    EXPECT_NE(std::find(states.begin(), states.end(), u"_NET_WM_STATE_SKIP_TASKBAR"_s), states.end());
+
+    // A click opens the popover right below the item.
+    screen.click(item->geometry.center());
+    std::vector<X11Window> popovers;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            popovers = popupsOfWidth(screen, 340);
+            return !running() || !popovers.empty();
+        },
+        10000))
+        << errors.toStdString();
+    saveScreenshot(screen.grabScreen(), u"popover-open-xvfb"_s);
+    ASSERT_EQ(popovers.size(), 1u) << errors.toStdString();
+    EXPECT_EQ(popovers.front().geometry.top(), 22);
+    EXPECT_LE(popovers.front().geometry.right(), screenSize.width() - 1);
+
+    // A click elsewhere closes it; the app keeps running.
+    screen.click(QPoint(100, 400));
+    EXPECT_TRUE(waitUntil([&] { return popupsOfWidth(screen, 340).empty(); }, 10000));
+    EXPECT_TRUE(running()) << errors.toStdString();
+
+    app.kill();
+    app.waitForFinished(5000);
+}

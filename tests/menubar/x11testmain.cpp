@@ -1,0 +1,37 @@
+// The main() of the menu-bar tests that need a real X server: it starts Xvfb with a
+// compositor and puts the application on it, then runs GoogleTest.
+
+#include "support/x11session.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+int main(int argc, char **argv)
+{
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || std::strncmp(argv[i], "--gtest_list_tests", 18) == 0;
+    // Listing the tests needs no server.
+    std::unique_ptr<XvfbServer> xvfb;
+    if (!listing) {
+        xvfb = std::make_unique<XvfbServer>(QSize(1024, 600), true);
+        if (xvfb->display().isEmpty()) {
+            std::fprintf(stderr, "no X server: %s\n", qPrintable(xvfb->error()));
+            return 1;
+        }
+        qputenv("DISPLAY", xvfb->display().toLatin1());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    return result;
+}

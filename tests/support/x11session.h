@@ -1,0 +1,81 @@
+#pragma once
+
+// An X server of a test's own and a plain xcb client that looks at its windows from the
+// outside, the way a window manager or a user would.
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <vector>
+
+struct xcb_connection_t;
+
+/**
+ * Xvfb on a display number it picks itself (so tests can run side by side), with xcompmgr
+ * drawing translucent windows when asked. Both end with the object. Needs no Qt event
+ * loop, so a test's main() can start it before the application object connects.
+ */
+class XvfbServer
+{
+public:
+    explicit XvfbServer(QSize size = {1280, 800}, bool compositor = true);
+    ~XvfbServer();
+    XvfbServer(const XvfbServer &) = delete;
+    XvfbServer &operator=(const XvfbServer &) = delete;
+
+    /** Empty when the server did not come up; see error(). */
+    [[nodiscard]] const QString &display() const { return m_display; }
+    [[nodiscard]] const QString &error() const { return m_error; }
+
+private:
+    pid_t m_server = 0;
+    pid_t m_compositor = 0;
+    QString m_display;
+    QString m_error;
+};
+
+/** A window as the X server sees it. */
+struct X11Window
+{
+    std::uint32_t id = 0;
+    /** Relative to the root window. */
+    QRect geometry;
+    bool viewable = false;
+    bool overrideRedirect = false;
+    /** WM_NAME */
+    QString name;
+};
+
+/** An xcb connection of the test's own to a display. */
+class X11Client
+{
+public:
+    explicit X11Client(const QString &display);
+    ~X11Client();
+    X11Client(const X11Client &) = delete;
+    X11Client &operator=(const X11Client &) = delete;
+
+    [[nodiscard]] bool isConnected() const { return m_connection != nullptr; }
+    /** The whole screen as it is shown. */
+    [[nodiscard]] QImage grabScreen() const;
+    /** The children of the root window, bottom to top. */
+    [[nodiscard]] std::vector<X11Window> topLevelWindows() const;
+    /** The names of the atoms in an ATOM property; empty when absent. */
+    [[nodiscard]] std::vector<QString> atomNames(std::uint32_t window, const char *property) const;
+    /** The values of a CARDINAL property; empty when absent. */
+    [[nodiscard]] std::vector<std::uint32_t> cardinals(std::uint32_t window, const char *property) const;
+    /** Moves the pointer to `at` and presses and releases the left button, through XTest. */
+    void click(QPoint at) const;
+
+private:
+    [[nodiscard]] std::uint32_t atom(const char *name) const;
+
+    xcb_connection_t *m_connection = nullptr;
+    std::uint32_t m_root = 0;
+    QSize m_size;
+};
