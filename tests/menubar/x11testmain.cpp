@@ -16,9 +16,11 @@ int main(int argc, char **argv)
     bool listing = false;
     for (int i = 1; i < argc; ++i)
         listing = listing || std::strncmp(argv[i], "--gtest_list_tests", 18) == 0;
-    // Listing the tests needs no server.
+    // Listing the tests needs no server; CTest lists them without the tests' environment.
     std::unique_ptr<XvfbServer> xvfb;
-    if (!listing) {
+    if (listing) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else {
         xvfb = std::make_unique<XvfbServer>(QSize(1024, 600), true);
         if (xvfb->display().isEmpty()) {
             std::fprintf(stderr, "no X server: %s\n", qPrintable(xvfb->error()));
