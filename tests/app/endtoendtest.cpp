@@ -1,8 +1,6 @@
 // The built application against a loopback ESPN: a touchdown between two polls is logged.
 
-#include "data/team.h"
-#include "services/modelsettings.h"
-#include "platform/userdefaults.h"
+#include "app/appenvironment.h"
 #include "support/fixtures.h"
 #include "support/fixtureserver.h"
 
@@ -29,30 +27,8 @@ TEST(EndToEnd, AScoreChangeBetweenTwoPollsIsLoggedAsAnAlert)
 
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const QString configDir = home.filePath(u"config"_s);
-    {
-        UserDefaults store(configDir);
-        const Team chiefs{u"12"_s, u"KC"_s, u"Kansas City Chiefs"_s, u"Chiefs"_s, std::nullopt, std::nullopt, std::nullopt};
-        ModelSettings::saveFollowed(store, {FollowedTeam{u"nfl"_s, chiefs}}, {});
-    }
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QUENZO_CONFIG_DIR"_s, configDir);
-    environment.insert(u"QUENZO_LOG_STDERR"_s, u"1"_s);
-    environment.insert(u"QUENZO_ESPN_ROOT"_s, server.base());
-    environment.insert(u"QUENZO_BALLDONTLIE_ROOT"_s, server.base());
-    environment.insert(u"QUENZO_KALSHI_API_ROOT"_s, server.base());
-    environment.insert(u"QUENZO_POLYMARKET_MARKETS"_s, server.base() + u"markets"_s);
-    environment.insert(u"QUENZO_POLYMARKET_CLOB_ROOT"_s, server.base());
-    environment.insert(u"HOME"_s, home.path());
-    environment.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"xdg"_s));
-    // No desktop: no buses, no display, so nothing outside the test is touched.
-    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path="_s + home.filePath(u"no-bus"_s));
-    environment.insert(u"DBUS_SYSTEM_BUS_ADDRESS"_s, u"unix:path="_s + home.filePath(u"no-bus"_s));
-    environment.remove(u"DISPLAY"_s);
-    environment.remove(u"WAYLAND_DISPLAY"_s);
+    QProcessEnvironment environment = appEnvironment(home, server);
     environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    environment.remove(u"QUENZO_SERVER"_s);
 
     QProcess app;
     app.setProcessEnvironment(environment);

@@ -2,10 +2,8 @@
 // loopback ESPN: the status item shows the game in team colours, reserves its strip like a
 // desktop panel, and a click on it opens the popover.
 
-#include "data/team.h"
+#include "app/appenvironment.h"
 #include "menubar/teamcolor.h"
-#include "platform/userdefaults.h"
-#include "services/modelsettings.h"
 #include "support/fixtures.h"
 #include "support/fixtureserver.h"
 #include "support/screenshots.h"
@@ -81,28 +79,9 @@ TEST(StatusItemEndToEnd, ShowsTheGameReservesItsStripAndOpensThePopover)
 
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const QString configDir = home.filePath(u"config"_s);
-    {
-        UserDefaults store(configDir);
-        const Team chiefs{u"12"_s, u"KC"_s, u"Kansas City Chiefs"_s, u"Chiefs"_s, std::nullopt, std::nullopt, std::nullopt};
-        ModelSettings::saveFollowed(store, {FollowedTeam{u"nfl"_s, chiefs}}, {});
-    }
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QUENZO_CONFIG_DIR"_s, configDir);
-    environment.insert(u"QUENZO_LOG_STDERR"_s, u"1"_s);
-    environment.insert(u"QUENZO_ESPN_ROOT"_s, server.base());
-    environment.insert(u"QUENZO_KALSHI_API_ROOT"_s, server.base());
-    environment.insert(u"QUENZO_POLYMARKET_MARKETS"_s, server.base() + u"markets"_s);
-    environment.insert(u"QUENZO_POLYMARKET_CLOB_ROOT"_s, server.base());
-    environment.insert(u"HOME"_s, home.path());
-    environment.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"xdg"_s));
-    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path="_s + home.filePath(u"no-bus"_s));
-    environment.insert(u"DBUS_SYSTEM_BUS_ADDRESS"_s, u"unix:path="_s + home.filePath(u"no-bus"_s));
+    QProcessEnvironment environment = appEnvironment(home, server);
     environment.insert(u"DISPLAY"_s, xvfb.display());
     environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-    environment.remove(u"WAYLAND_DISPLAY"_s);
-    environment.remove(u"QUENZO_SERVER"_s);
 
     QProcess app;
     app.setProcessEnvironment(environment);
