@@ -1,45 +1,19 @@
 #pragma once
 
-// Helpers of the view tests: finding controls by what they show, waiting on the event
-// loop and recording the addresses views open.
+// Helpers of the view tests: finding controls by what they show and recording the
+// addresses views open.
+
+#include "support/eventloop.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLabel>
 #include <QObject>
 #include <QPushButton>
-#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
-#include <chrono>
-#include <functional>
 #include <vector>
-
-/** Runs the event loop until the condition holds; false after five seconds. */
-inline bool waitUntil(const std::function<bool()> &condition)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > 5000)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-/** Runs the event loop for a while, to show that something does not happen. */
-inline void spin(std::chrono::milliseconds duration)
-{
-    QEventLoop loop;
-    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 /** The first child of the given type whose text is `text`; null when there is none. */
 template<typename T = QAbstractButton>
