@@ -31,6 +31,17 @@ Ink inkOf(const QImage &image)
     return ink;
 }
 
+/** `name` drawn in `tint` over the whole of an image of `size` first filled with `under`. */
+QImage drawnOver(const QColor &under, QSize size, const QString &name, const QColor &tint)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(under);
+    QPainter painter(&image);
+    Symbol::draw(painter, QRectF(QPointF(0, 0), size), name, 13, Symbol::Weight::Regular, tint);
+    painter.end();
+    return image;
+}
+
 class SymbolNameTest : public ::testing::TestWithParam<const char *>
 {
 };
@@ -80,23 +91,13 @@ TEST(SymbolTest, AnUnknownNameDrawsNothing)
     EXPECT_TRUE(Symbol::naturalSize(u"nothing"_s, 13).isEmpty());
     EXPECT_TRUE(Symbol::image(u"nothing"_s, 13, Symbol::Weight::Regular, Qt::red).isNull());
 
-    QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::blue);
-    {
-        QPainter painter(&image);
-        Symbol::draw(painter, QRectF(0, 0, 20, 20), u"nothing"_s, 13, Symbol::Weight::Regular, Qt::red);
-    }
+    const QImage image = drawnOver(Qt::blue, QSize(20, 20), u"nothing"_s, Qt::red);
     EXPECT_EQ(image.pixel(10, 10), QColor(Qt::blue).rgb());
 }
 
 TEST(SymbolTest, TheTintColoursOnlyTheIconNotWhatLiesUnderneath)
 {
-    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::blue);
-    {
-        QPainter painter(&image);
-        Symbol::draw(painter, QRectF(0, 0, 40, 40), u"xmark"_s, 13, Symbol::Weight::Regular, Qt::red);
-    }
+    const QImage image = drawnOver(Qt::blue, QSize(40, 40), u"xmark"_s, Qt::red);
     EXPECT_EQ(image.pixel(20, 20), QColor(Qt::red).rgb()); // where the two strokes cross
     EXPECT_EQ(image.pixel(20, 2), QColor(Qt::blue).rgb());
     EXPECT_EQ(image.pixel(1, 20), QColor(Qt::blue).rgb());
@@ -105,12 +106,7 @@ TEST(SymbolTest, TheTintColoursOnlyTheIconNotWhatLiesUnderneath)
 TEST(SymbolTest, FitsKeepingItsAspectAndIsCentred)
 {
     // football.fill is wider than tall: in a tall rectangle its width decides the scale.
-    QImage image(20, 80, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        Symbol::draw(painter, QRectF(0, 0, 20, 80), u"football.fill"_s, 13, Symbol::Weight::Regular, Qt::black);
-    }
+    const QImage image = drawnOver(Qt::transparent, QSize(20, 80), u"football.fill"_s, Qt::black);
     const QSizeF natural = Symbol::naturalSize(u"football.fill"_s, 13);
     const double drawnHeight = 20 * natural.height() / natural.width();
     const QRect box = inkOf(image).box;
