@@ -1,0 +1,325 @@
+#include "oddschartview.h"
+
+#include "menubar/teamcolor.h"
+#include "platform/gui/color.h"
+#include "platform/gui/fonts.h"
+#include "views/oddschartplot.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QVariantAnimation>
+
+#include <chrono>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The layout's measures.
+constexpr int stackSpacing = 6;
+constexpr int leadingPadding = 12;
+constexpr int topPadding = 2;
+constexpr int legendSpacing = 10;
+constexpr int legendEntrySpacing = 4;
+constexpr int dotDiameter = 7;
+constexpr int plotHeight = 124;
+constexpr int spinnerDiameter = 16;
+constexpr Font captionFont{9, QFont::Normal};
+constexpr auto reloadInterval = 60s;
+
+const Color &secondaryLabel()
+{
+    static const Color color = Color::semantic(Color::Role::SecondaryLabel);
+    return color;
+}
+
+const Color &primaryLabel()
+{
+    static const Color color = Color::semantic(Color::Role::Label);
+    return color;
+}
+
+void setTextColor(QLabel *label, const QColor &color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+QLabel *plainLabel(const Font &font, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    // Team abbreviations come from the network: never read them as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Fonts::qfont(font));
+    return label;
+}
+
+/** A filled circle in one colour: a team's legend dot. */
+class Dot : public QWidget
+{
+public:
+    explicit Dot(QWidget *parent) : QWidget(parent) { setFixedSize(dotDiameter, dotDiameter); }
+
+    void setColor(const QColor &color)
+    {
+        if (color != m_color) {
+            m_color = color;
+            update();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_color);
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    QColor m_color;
+};
+
+/** A small busy indicator; it turns only while it is shown. */
+class Spinner : public QWidget
+{
+public:
+    explicit Spinner(QWidget *parent) : QWidget(parent)
+    {
+        setFixedSize(spinnerDiameter, spinnerDiameter);
+        m_turn.setStartValue(0);
+        m_turn.setEndValue(spokes);
+        m_turn.setDuration(1000);
+        m_turn.setLoopCount(-1);
+        QObject::connect(&m_turn, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    }
+
+protected:
+    void showEvent(QShowEvent *) override { m_turn.start(); }
+    void hideEvent(QHideEvent *) override { m_turn.stop(); }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(width() / 2.0, height() / 2.0);
+        const int lead = m_turn.currentValue().toInt();
+        const double radius = spinnerDiameter / 2.0;
+        for (int i = 0; i < spokes; ++i) {
+            // The spoke at `lead` is darkest; the ones behind it fade.
+            const int age = (lead - i + spokes) % spokes;
+            const double opacity = 1.0 - 0.8 * age / (spokes - 1);
+            painter.setPen(QPen(secondaryLabel().withOpacity(opacity).resolved(palette()), 1.5, Qt::SolidLine, Qt::RoundCap));
+            const double angle = 2 * M_PI * i / spokes;
+            const QPointF direction(std::sin(angle), -std::cos(angle));
+            painter.drawLine(direction * radius * 0.45, direction * (radius - 1));
+        }
+    }
+
+private:
+    static constexpr int spokes = 8;
+    QVariantAnimation m_turn;
+};
+
+} // namespace
+
+OddsChartView::OddsChartView(ScoreModel &model, Game game, std::optional<ScoreModel::OddsHistory> preloaded,
+                             ViewServices services, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_game(std::move(game))
+    , m_preloaded(std::move(preloaded))
+    , m_services(services)
+{
+    m_reload.setSingleShot(true);
+    m_reload.setInterval(reloadInterval);
+    connect(&m_reload, &QTimer::timeout, this, &OddsChartView::startLoading);
+
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(leadingPadding, topPadding, 0, 0);
+    stack->setSpacing(stackSpacing);
+
+    const Font legendFont = Fonts::weighted(Fonts::caption2, QFont::Medium);
+    auto *legend = new QHBoxLayout;
+    legend->setSpacing(legendSpacing);
+    m_title = plainLabel(legendFont, this);
+    m_title->setObjectName(u"legendTitle"_s);
+    legend->addWidget(m_title);
+    legend->addStretch(1);
+    for (LegendEntry &entry : m_legend) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(legendEntrySpacing);
+        entry.dot = new Dot(this);
+        entry.abbreviation = plainLabel(legendFont, this);
+        entry.chance = plainLabel(legendFont, this);
+        row->addWidget(entry.dot);
+        row->addWidget(entry.abbreviation);
+        row->addWidget(entry.chance);
+        legend->addLayout(row);
+    }
+    stack->addLayout(legend);
+
+    m_plot = new OddsChartPlot(this);
+    m_plot->setObjectName(u"chart"_s);
+    m_plot->setFixedHeight(plotHeight);
+    connect(m_plot, &OddsChartPlot::hoverChanged, this, &OddsChartView::setHover);
+    stack->addWidget(m_plot);
+
+    m_caption = plainLabel(captionFont, this);
+    m_caption->setObjectName(u"caption"_s);
+    // One line that never widens the row, however many markets it names.
+    m_caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    stack->addWidget(m_caption);
+
+    m_empty = new QWidget(this);
+    m_empty->setMinimumHeight(plotHeight);
+    auto *emptyStack = new QVBoxLayout(m_empty);
+    emptyStack->setContentsMargins(0, 0, 0, 0);
+    m_emptyText = plainLabel(Fonts::caption2, m_empty);
+    m_emptyText->setObjectName(u"emptyText"_s);
+    m_emptyText->setText(u"No price history for this game yet."_s);
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    m_spinner = new Spinner(m_empty);
+    m_spinner->setObjectName(u"spinner"_s);
+    emptyStack->addWidget(m_emptyText, 0, Qt::AlignCenter);
+    emptyStack->addWidget(m_spinner, 0, Qt::AlignCenter);
+    stack->addWidget(m_empty);
+
+    m_blended = OddsChart::blendedLine(series(), OddsChart::sources(series()));
+    refresh();
+}
+
+OddsChartView::~OddsChartView() = default;
+
+void OddsChartView::setGame(Game game)
+{
+    const bool otherGame = game.id != m_game.id;
+    m_game = std::move(game);
+    if (otherGame) {
+        stopLoading();
+        // Another game's prices must not show under these teams, not even until the first load.
+        m_fetched.clear();
+        m_loaded = false;
+        m_hover.reset();
+        m_blended = OddsChart::blendedLine(series(), OddsChart::sources(series()));
+        if (isVisible())
+            startLoading();
+    }
+    refresh();
+}
+
+const ScoreModel::OddsHistory &OddsChartView::series() const
+{
+    return m_preloaded ? *m_preloaded : m_fetched;
+}
+
+void OddsChartView::refresh()
+{
+    const QDateTime now = m_services.clock->now();
+    const bool dark = appearanceOf(*this) == Appearance::Dark;
+    const auto colors = TeamColor::chartColors(m_game.away.team, m_game.home.team, dark);
+    OddsChart::Frame frame = OddsChart::frame(m_game, series(), m_blended, now, m_hover, colors);
+    const bool drawn = frame.window.line.size() >= 2;
+    if (!drawn && m_hover) {
+        // The plot is going away under the pointer; it will not report leaving.
+        m_hover.reset();
+        frame = OddsChart::frame(m_game, series(), m_blended, now, m_hover, colors);
+    }
+
+    const QPalette &palette = this->palette();
+    const QColor secondary = secondaryLabel().resolved(palette);
+    m_title->setText(OddsChart::legendTitle(frame.window, m_hover));
+    setTextColor(m_title, secondary);
+    for (size_t i = 0; i < m_legend.size(); ++i) {
+        const Side &side = frame.sides[i];
+        LegendEntry &entry = m_legend[i];
+        static_cast<Dot *>(entry.dot)->setColor(side.color.resolved(palette));
+        entry.abbreviation->setText(side.team.abbreviation);
+        setTextColor(entry.abbreviation, secondary);
+        entry.chance->setVisible(frame.shown.has_value());
+        entry.chance->setText(frame.shown ? OddsChart::percent(side.chance(*frame.shown)) : QString());
+        setTextColor(entry.chance, primaryLabel().resolved(palette));
+    }
+
+    m_plot->setVisible(drawn);
+    m_caption->setVisible(drawn);
+    m_empty->setVisible(!drawn);
+    if (drawn) {
+        m_caption->setText(OddsChart::caption(m_hover, frame.leader, series(), frame.sources));
+        setTextColor(m_caption, secondary);
+        m_plot->setAccessibleName(OddsChart::accessibilityText(frame.window, frame.sides));
+        m_plot->setFrame(std::move(frame), m_hover, m_game.date);
+    } else {
+        const bool settled = m_loaded || m_preloaded;
+        m_emptyText->setVisible(settled);
+        setTextColor(m_emptyText, secondary);
+        m_spinner->setVisible(!settled);
+    }
+}
+
+void OddsChartView::setHover(std::optional<QDateTime> hover)
+{
+    if (hover == m_hover)
+        return;
+    m_hover = std::move(hover);
+    refresh();
+}
+
+void OddsChartView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    startLoading();
+    refresh();
+}
+
+void OddsChartView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    stopLoading();
+}
+
+void OddsChartView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Semantic and team colours follow the appearance.
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
+}
+
+void OddsChartView::startLoading()
+{
+    if (m_preloaded)
+        return;
+    stopLoading();
+    load();
+}
+
+void OddsChartView::stopLoading()
+{
+    ++m_generation;
+    m_reload.stop();
+}
+
+QCoro::Task<> OddsChartView::load()
+{
+    const QPointer<OddsChartView> self(this);
+    const quint64 generation = m_generation;
+    ScoreModel *model = &m_model;
+    ScoreModel::OddsHistory history = co_await model->oddsHistory(m_game);
+    // The chart may have closed, changed game or gone while the request ran.
+    if (!self || self->m_generation != generation)
+        co_return;
+    m_fetched = std::move(history);
+    m_loaded = true;
+    m_blended = OddsChart::blendedLine(series(), OddsChart::sources(series()));
+    refresh();
+    m_reload.start();
+}
