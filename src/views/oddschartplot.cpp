@@ -3,7 +3,6 @@
 #include "platform/gui/color.h"
 #include "platform/gui/fonts.h"
 
-#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,6 +30,12 @@ Color secondary(double opacity = 1)
     return Color::semantic(Color::Role::SecondaryLabel).withOpacity(opacity);
 }
 
+double lineHeight(const Font &font)
+{
+    const Fonts::LineMetrics &metrics = Fonts::lineMetrics(font);
+    return metrics.ascent + metrics.descent;
+}
+
 } // namespace
 
 OddsChartPlot::OddsChartPlot(QWidget *parent)
@@ -55,13 +60,12 @@ bool OddsChartPlot::showsStart() const
 
 std::optional<QRectF> OddsChartPlot::plotArea() const
 {
-    const QFontMetricsF axis(Fonts::qfont(axisFont));
     double labelWidth = 0;
     for (double mark : m_frame.window.range().marks())
-        labelWidth = std::max(labelWidth, axis.horizontalAdvance(OddsChart::percent(mark)));
+        labelWidth = std::max(labelWidth, Fonts::advance(axisFont, OddsChart::percent(mark)));
     // Room above for the start rule's label, else for half of the top y label.
-    const double top = showsStart() ? QFontMetricsF(Fonts::qfont(startFont)).height() + startLabelGap : axis.height() / 2;
-    const double bottom = height() - tickLength - tickLabelGap - axis.height();
+    const double top = showsStart() ? lineHeight(startFont) + startLabelGap : lineHeight(axisFont) / 2;
+    const double bottom = height() - tickLength - tickLabelGap - lineHeight(axisFont);
     // Half a line width keeps the round caps at the ends inside the widget.
     const double left = lineWidth / 2;
     const double right = width() - labelWidth - axisLabelGap;
@@ -91,9 +95,7 @@ void OddsChartPlot::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette &colors = palette();
     const QColor labelColor = secondary().resolved(colors);
-    const QFont &axis = Fonts::qfont(axisFont);
-    const QFontMetricsF axisMetrics(axis);
-    painter.setFont(axis);
+    const Fonts::LineMetrics &axisMetrics = Fonts::lineMetrics(axisFont);
 
     // Y axis on the trailing side: three marks, each with a faint grid line.
     const QPen gridPen(secondary(0.25).resolved(colors), 0.5);
@@ -102,8 +104,8 @@ void OddsChartPlot::paintEvent(QPaintEvent *)
         painter.setPen(gridPen);
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         painter.setPen(labelColor);
-        const double baseline = y - axisMetrics.height() / 2 + axisMetrics.ascent();
-        painter.drawText(QPointF(plot.right() + axisLabelGap, baseline), OddsChart::percent(mark));
+        const double baseline = y - lineHeight(axisFont) / 2 + axisMetrics.ascent;
+        Fonts::drawText(painter, QPointF(plot.right() + axisLabelGap, baseline), axisFont, OddsChart::percent(mark));
     }
 
     // X axis: short ticks under the plot, labels hanging from them, no grid lines.
@@ -113,18 +115,18 @@ void OddsChartPlot::paintEvent(QPaintEvent *)
         painter.setPen(tickPen);
         painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + tickLength));
         const QString label = OddsChart::axisLabel(tick);
-        const double labelWidth = axisMetrics.horizontalAdvance(label);
+        const double labelWidth = Fonts::advance(axisFont, label);
         const double left = std::clamp(x - labelWidth / 2, 0.0, std::max(0.0, width() - labelWidth));
         painter.setPen(labelColor);
-        painter.drawText(QPointF(left, plot.bottom() + tickLength + tickLabelGap + axisMetrics.ascent()), label);
+        Fonts::drawText(painter, QPointF(left, plot.bottom() + tickLength + tickLabelGap + axisMetrics.ascent), axisFont, label);
     }
 
     if (span > 0) {
         for (const OddsChart::Side &side : m_frame.sides) {
             QPainterPath path;
-            for (const OddsPoint &point : window.line) {
-                const QPointF at(xOf(point.time), yOf(side.chance(point)));
-                if (path.isEmpty())
+            for (size_t i = 0; i < window.line.size(); ++i) {
+                const QPointF at(xOf(window.line[i].time), yOf(side.chance(window.line[i])));
+                if (i == 0)
                     path.moveTo(at);
                 else
                     path.lineTo(at);
@@ -158,13 +160,10 @@ void OddsChartPlot::paintEvent(QPaintEvent *)
             painter.setPen(dashed);
             painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
 
-            const QFont &font = Fonts::qfont(startFont);
-            const QFontMetricsF metrics(font);
             const QString text = u"Start"_s;
-            const double left = std::min(x, width() - metrics.horizontalAdvance(text));
-            painter.setFont(font);
+            const double left = std::min(x, width() - Fonts::advance(startFont, text));
             painter.setPen(labelColor);
-            painter.drawText(QPointF(left, plot.top() - startLabelGap - metrics.descent()), text);
+            Fonts::drawText(painter, QPointF(left, plot.top() - startLabelGap - Fonts::lineMetrics(startFont).descent), startFont, text);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <chrono>
@@ -139,9 +140,10 @@ OddsChartView::OddsChartView(ScoreModel &model, Game game, std::optional<ScoreMo
     , m_preloaded(std::move(preloaded))
     , m_services(services)
 {
-    m_reload.setSingleShot(true);
-    m_reload.setInterval(reloadInterval);
-    connect(&m_reload, &QTimer::timeout, this, &OddsChartView::startLoading);
+    // A child, so it goes with the chart.
+    m_reload = new QTimer(this);
+    m_reload->setSingleShot(true);
+    connect(m_reload, &QTimer::timeout, this, &OddsChartView::startLoading);
 
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(leadingPadding, topPadding, 0, 0);
@@ -156,10 +158,12 @@ OddsChartView::OddsChartView(ScoreModel &model, Game game, std::optional<ScoreMo
     legend->addStretch(1);
     for (LegendEntry &entry : m_legend) {
         auto *row = new QHBoxLayout;
+        const bool away = &entry == &m_legend.front();
         row->setSpacing(legendEntrySpacing);
         entry.dot = new Dot(this);
         entry.abbreviation = plainLabel(legendFont, this);
         entry.chance = plainLabel(legendFont, this);
+        entry.chance->setObjectName(away ? u"awayChance"_s : u"homeChance"_s);
         row->addWidget(entry.dot);
         row->addWidget(entry.abbreviation);
         row->addWidget(entry.chance);
@@ -305,7 +309,7 @@ void OddsChartView::startLoading()
 void OddsChartView::stopLoading()
 {
     ++m_generation;
-    m_reload.stop();
+    m_reload->stop();
 }
 
 QCoro::Task<> OddsChartView::load()
@@ -321,5 +325,5 @@ QCoro::Task<> OddsChartView::load()
     m_loaded = true;
     m_blended = OddsChart::blendedLine(series(), OddsChart::sources(series()));
     refresh();
-    m_reload.start();
+    m_reload->start(reloadInterval);
 }

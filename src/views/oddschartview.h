@@ -7,7 +7,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
-#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -16,6 +15,7 @@
 
 class OddsChartPlot;
 class QLabel;
+class QTimer;
 
 /**
  * How the win chances of one game moved: a legend row with the current or hovered
@@ -74,7 +74,7 @@ private:
     std::vector<OddsPoint> m_blended;
     // Every stop bumps it, so a load that was asked for earlier drops its reply.
     quint64 m_generation = 0;
-    QTimer m_reload;
+    QTimer *m_reload = nullptr;
 
     QLabel *m_title = nullptr;
     std::array<LegendEntry, 2> m_legend;
