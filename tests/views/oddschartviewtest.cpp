@@ -62,14 +62,14 @@ std::vector<OddsPoint> minutes(const QDateTime &from, const QDateTime &to, const
     return out;
 }
 
-/** Runs the event loop until `done` holds or two seconds have passed. */
+/** Runs the event loop until `done` holds or five seconds have passed. */
 template<typename Done>
 bool runUntil(Done done)
 {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.hasExpired(2000))
+        if (timer.hasExpired(5000))
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);
@@ -216,8 +216,9 @@ TEST_F(OddsChartViewTest, PreloadedWithOnePointShowsTheEmptyTextAtOnceWithoutARe
 TEST_F(OddsChartViewTest, TheSpinnerShowsUntilTheFirstLoadThenTheEmptyText)
 {
     const Game game = celticsAtHeat(GameState::Pre, at(23, 0));
-    kalshi.setHistory(game.id, {}, 30ms);
-    polymarket.setHistory(game.id, {}, 30ms);
+    // Long enough that the first checks run before the answer, even on a busy machine.
+    kalshi.setHistory(game.id, {}, 500ms);
+    polymarket.setHistory(game.id, {}, 500ms);
     OddsChartView &view = show(game);
 
     EXPECT_TRUE(isShown(view, u"spinner"_s));
@@ -361,37 +362,40 @@ TEST_F(OddsChartViewTest, ADayChartOfAGameNotYetStarted)
 
 TEST_F(LiveChartTest, ClosingTheChartWhileALoadIsPendingDropsTheReply)
 {
-    kalshi.setHistory(game.id, kalshiSeries, 40ms);
+    kalshi.setHistory(game.id, kalshiSeries, 300ms);
     OddsChartView &view = show(game);
     EXPECT_EQ(kalshi.historyCalls().size(), 1u);
     view.hide();
 
-    runFor(80ms);
-    // The reply came after the chart closed: nothing drawn, nothing scheduled.
+    runFor(600ms);
+    // The reply did come (the model answers from it without asking again)...
+    EXPECT_EQ(awaitTask(model->oddsHistory(game)).size(), 1u);
+    EXPECT_EQ(kalshi.historyCalls().size(), 1u);
+    // ...after the chart closed: nothing drawn, nothing scheduled.
     EXPECT_FALSE(isShown(view, u"chart"_s));
     EXPECT_FALSE(view.findChild<QTimer *>()->isActive());
 }
 
 TEST_F(LiveChartTest, DestroyingTheChartWhileALoadIsPendingEndsCleanly)
 {
-    kalshi.setHistory(game.id, kalshiSeries, 40ms);
-    polymarket.setHistory(game.id, polymarketSeries, 20ms);
+    kalshi.setHistory(game.id, kalshiSeries, 100ms);
+    polymarket.setHistory(game.id, polymarketSeries, 50ms);
     delete &show(game);
     EXPECT_EQ(kalshi.historyCalls().size(), 1u);
 
     // Both replies arrive for a chart that is gone; the model keeps them, so asking again
     // within the minute sends nothing.
-    runFor(80ms);
+    runFor(400ms);
     EXPECT_EQ(awaitTask(model->oddsHistory(game)).size(), 2u);
     EXPECT_EQ(kalshi.historyCalls().size(), 1u);
 }
 
 TEST_F(LiveChartTest, AnotherGameRestartsTheLoadAndDropsTheOldGamesReply)
 {
-    kalshi.setHistory(game.id, kalshiSeries, 40ms);
+    kalshi.setHistory(game.id, kalshiSeries, 30ms);
     Game other = celticsAtHeat(GameState::Live, at(19, 30));
     other.id = u"402"_s;
-    kalshi.setHistory(other.id, minutes(at(20, 0), at(20, 40), [](int) { return 0.3; }), 60ms);
+    kalshi.setHistory(other.id, minutes(at(20, 0), at(20, 40), [](int) { return 0.3; }), 1000ms);
 
     OddsChartView &view = show(game);
     view.setGame(other);
@@ -399,8 +403,8 @@ TEST_F(LiveChartTest, AnotherGameRestartsTheLoadAndDropsTheOldGamesReply)
     ASSERT_EQ(kalshi.historyCalls().size(), 2u);
     EXPECT_EQ(kalshi.historyCalls()[1].gameId, u"402"_s);
 
-    // The first game's reply comes first and is dropped.
-    runFor(45ms);
+    // The first game's reply comes well before the second and is dropped.
+    runFor(300ms);
     EXPECT_TRUE(isShown(view, u"spinner"_s));
     ASSERT_TRUE(runUntilShown(view, u"chart"_s));
     EXPECT_EQ(text(view, u"awayChance"_s), u"30%"_s);
