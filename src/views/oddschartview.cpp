@@ -4,17 +4,15 @@
 #include "platform/gui/color.h"
 #include "platform/gui/fonts.h"
 #include "views/oddschartplot.h"
+#include "views/viewwidgets.h"
 
 #include <QBoxLayout>
 #include <QEvent>
-#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
-#include <QVariantAnimation>
 
 #include <chrono>
-#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -29,37 +27,11 @@ constexpr int legendSpacing = 10;
 constexpr int legendEntrySpacing = 4;
 constexpr int dotDiameter = 7;
 constexpr int plotHeight = 124;
-constexpr int spinnerDiameter = 16;
 constexpr Font captionFont{9, QFont::Normal};
 constexpr auto reloadInterval = 60s;
 
-const Color &secondaryLabel()
-{
-    static const Color color = Color::semantic(Color::Role::SecondaryLabel);
-    return color;
-}
-
-const Color &primaryLabel()
-{
-    static const Color color = Color::semantic(Color::Role::Label);
-    return color;
-}
-
-void setTextColor(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
-QLabel *plainLabel(const Font &font, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    // Team abbreviations come from the network: never read them as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Fonts::qfont(font));
-    return label;
-}
+const Color secondaryLabel = Color::semantic(Color::Role::SecondaryLabel);
+const Color primaryLabel = Color::semantic(Color::Role::Label);
 
 /** A filled circle in one colour: a team's legend dot. */
 class Dot : public QWidget
@@ -89,47 +61,6 @@ private:
     QColor m_color;
 };
 
-/** A small busy indicator; it turns only while it is shown. */
-class Spinner : public QWidget
-{
-public:
-    explicit Spinner(QWidget *parent) : QWidget(parent)
-    {
-        setFixedSize(spinnerDiameter, spinnerDiameter);
-        m_turn.setStartValue(0);
-        m_turn.setEndValue(spokes);
-        m_turn.setDuration(1000);
-        m_turn.setLoopCount(-1);
-        QObject::connect(&m_turn, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_turn.start(); }
-    void hideEvent(QHideEvent *) override { m_turn.stop(); }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(width() / 2.0, height() / 2.0);
-        const int lead = m_turn.currentValue().toInt();
-        const double radius = spinnerDiameter / 2.0;
-        for (int i = 0; i < spokes; ++i) {
-            // The spoke at `lead` is darkest; the ones behind it fade.
-            const int age = (lead - i + spokes) % spokes;
-            const double opacity = 1.0 - 0.8 * age / (spokes - 1);
-            painter.setPen(QPen(secondaryLabel().withOpacity(opacity).resolved(palette()), 1.5, Qt::SolidLine, Qt::RoundCap));
-            const double angle = 2 * M_PI * i / spokes;
-            const QPointF direction(std::sin(angle), -std::cos(angle));
-            painter.drawLine(direction * radius * 0.45, direction * (radius - 1));
-        }
-    }
-
-private:
-    static constexpr int spokes = 8;
-    QVariantAnimation m_turn;
-};
-
 } // namespace
 
 OddsChartView::OddsChartView(ScoreModel &model, Game game, std::optional<ScoreModel::OddsHistory> preloaded,
@@ -152,7 +83,7 @@ OddsChartView::OddsChartView(ScoreModel &model, Game game, std::optional<ScoreMo
     const Font legendFont = Fonts::weighted(Fonts::caption2, QFont::Medium);
     auto *legend = new QHBoxLayout;
     legend->setSpacing(legendSpacing);
-    m_title = plainLabel(legendFont, this);
+    m_title = new TextLabel({}, legendFont, secondaryLabel, this);
     m_title->setObjectName(u"legendTitle"_s);
     legend->addWidget(m_title);
     legend->addStretch(1);
@@ -161,8 +92,8 @@ OddsChartView::OddsChartView(ScoreModel &model, Game game, std::optional<ScoreMo
         const bool away = &entry == &m_legend.front();
         row->setSpacing(legendEntrySpacing);
         entry.dot = new Dot(this);
-        entry.abbreviation = plainLabel(legendFont, this);
-        entry.chance = plainLabel(legendFont, this);
+        entry.abbreviation = new TextLabel({}, legendFont, secondaryLabel, this);
+        entry.chance = new TextLabel({}, legendFont, primaryLabel, this);
         entry.chance->setObjectName(away ? u"awayChance"_s : u"homeChance"_s);
         row->addWidget(entry.dot);
         row->addWidget(entry.abbreviation);
@@ -177,7 +108,7 @@ OddsChartView::OddsChartView(ScoreModel &model, Game game, std::optional<ScoreMo
     connect(m_plot, &OddsChartPlot::hoverChanged, this, &OddsChartView::setHover);
     stack->addWidget(m_plot);
 
-    m_caption = plainLabel(captionFont, this);
+    m_caption = new TextLabel({}, captionFont, secondaryLabel, this);
     m_caption->setObjectName(u"caption"_s);
     // One line that never widens the row, however many markets it names.
     m_caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -187,9 +118,8 @@ OddsChartView::OddsChartView(ScoreModel &model, Game game, std::optional<ScoreMo
     m_empty->setMinimumHeight(plotHeight);
     auto *emptyStack = new QVBoxLayout(m_empty);
     emptyStack->setContentsMargins(0, 0, 0, 0);
-    m_emptyText = plainLabel(Fonts::caption2, m_empty);
+    m_emptyText = new TextLabel(u"No price history for this game yet."_s, Fonts::caption2, secondaryLabel, m_empty);
     m_emptyText->setObjectName(u"emptyText"_s);
-    m_emptyText->setText(u"No price history for this game yet."_s);
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_spinner = new Spinner(m_empty);
     m_spinner->setObjectName(u"spinner"_s);
@@ -238,19 +168,14 @@ void OddsChartView::refresh()
         frame = OddsChart::frame(m_game, series(), m_blended, now, m_hover, colors);
     }
 
-    const QPalette &palette = this->palette();
-    const QColor secondary = secondaryLabel().resolved(palette);
     m_title->setText(OddsChart::legendTitle(frame.window, m_hover));
-    setTextColor(m_title, secondary);
     for (size_t i = 0; i < m_legend.size(); ++i) {
         const Side &side = frame.sides[i];
         LegendEntry &entry = m_legend[i];
-        static_cast<Dot *>(entry.dot)->setColor(side.color.resolved(palette));
+        static_cast<Dot *>(entry.dot)->setColor(side.color.resolved(palette()));
         entry.abbreviation->setText(side.team.abbreviation);
-        setTextColor(entry.abbreviation, secondary);
         entry.chance->setVisible(frame.shown.has_value());
         entry.chance->setText(frame.shown ? OddsChart::percent(side.chance(*frame.shown)) : QString());
-        setTextColor(entry.chance, primaryLabel().resolved(palette));
     }
 
     m_plot->setVisible(drawn);
@@ -258,13 +183,11 @@ void OddsChartView::refresh()
     m_empty->setVisible(!drawn);
     if (drawn) {
         m_caption->setText(OddsChart::caption(m_hover, frame.leader, series(), frame.sources));
-        setTextColor(m_caption, secondary);
         m_plot->setAccessibleName(OddsChart::accessibilityText(frame.window, frame.sides));
         m_plot->setFrame(std::move(frame), m_hover, m_game.date);
     } else {
         const bool settled = m_loaded || m_preloaded;
         m_emptyText->setVisible(settled);
-        setTextColor(m_emptyText, secondary);
         m_spinner->setVisible(!settled);
     }
 }
@@ -293,7 +216,7 @@ void OddsChartView::hideEvent(QHideEvent *event)
 void OddsChartView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    // Semantic and team colours follow the appearance.
+    // Team colours follow the appearance; the labels follow the palette themselves.
     if (event->type() == QEvent::PaletteChange)
         refresh();
 }

@@ -3,6 +3,7 @@
 #include "menubar/teamcolor.h"
 #include "services/scoremodel.h"
 #include "support/awaittask.h"
+#include "support/eventloop.h"
 #include "support/fakeoddssource.h"
 #include "support/fakescoressource.h"
 #include "support/samplegames.h"
@@ -11,10 +12,8 @@
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -62,36 +61,11 @@ std::vector<OddsPoint> minutes(const QDateTime &from, const QDateTime &to, const
     return out;
 }
 
-/** Runs the event loop until `done` holds or five seconds have passed. */
-template<typename Done>
-bool runUntil(Done done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.hasExpired(5000))
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
 /** Delivers what is posted, layout requests included, so geometry and pixels are current. */
 void settle()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
-}
-
-void runFor(std::chrono::milliseconds duration)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!timer.hasExpired(duration.count())) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
 }
 
 class OddsChartViewTest : public testing::Test
@@ -115,7 +89,7 @@ protected:
     {
         host.reset();
         // Let loads that were cut off run out before the model goes.
-        runFor(30ms);
+        spin(30ms);
         QLocale::setDefault(QLocale::c());
     }
 
@@ -161,7 +135,7 @@ protected:
     /** Runs the event loop until `name` shows, then lets the layout follow. */
     bool runUntilShown(const OddsChartView &view, const QString &name)
     {
-        const bool shown = runUntil([&] { return isShown(view, name); });
+        const bool shown = waitUntil([&] { return isShown(view, name); });
         settle();
         return shown;
     }
@@ -205,7 +179,7 @@ TEST_F(OddsChartViewTest, PreloadedWithOnePointShowsTheEmptyTextAtOnceWithoutARe
     EXPECT_EQ(text(view, u"homeChance"_s), u"38%"_s);
     EXPECT_EQ(text(view, u"legendTitle"_s), u"Win chance · this game"_s);
 
-    runFor(50ms);
+    spin(50ms);
     EXPECT_EQ(historyCalls(), 0u);
     for (const QTimer *timer : view.findChildren<QTimer *>())
         EXPECT_FALSE(timer->isActive());
@@ -259,8 +233,8 @@ TEST_F(LiveChartTest, ALoadDrawsTheBlendedLineAndReloadsEveryMinuteWhileShown)
     // Bring the minute forward: past the model's cache, so the feeds are asked again.
     clock.advance(61);
     reload->start(1);
-    ASSERT_TRUE(runUntil([&] { return kalshi.historyCalls().size() == 2; }));
-    ASSERT_TRUE(runUntil([&] { return reload->isActive() && reload->interval() == 60000 && reload->remainingTime() > 1000; }));
+    ASSERT_TRUE(waitUntil([&] { return kalshi.historyCalls().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return reload->isActive() && reload->interval() == 60000 && reload->remainingTime() > 1000; }));
 
     view.hide();
     EXPECT_FALSE(reload->isActive());
@@ -367,7 +341,7 @@ TEST_F(LiveChartTest, ClosingTheChartWhileALoadIsPendingDropsTheReply)
     EXPECT_EQ(kalshi.historyCalls().size(), 1u);
     view.hide();
 
-    runFor(600ms);
+    spin(600ms);
     // The reply did come (the model answers from it without asking again)...
     EXPECT_EQ(awaitTask(model->oddsHistory(game)).size(), 1u);
     EXPECT_EQ(kalshi.historyCalls().size(), 1u);
@@ -385,7 +359,7 @@ TEST_F(LiveChartTest, DestroyingTheChartWhileALoadIsPendingEndsCleanly)
 
     // Both replies arrive for a chart that is gone; the model keeps them, so asking again
     // within the minute sends nothing.
-    runFor(400ms);
+    spin(400ms);
     EXPECT_EQ(awaitTask(model->oddsHistory(game)).size(), 2u);
     EXPECT_EQ(kalshi.historyCalls().size(), 1u);
 }
@@ -404,7 +378,7 @@ TEST_F(LiveChartTest, AnotherGameRestartsTheLoadAndDropsTheOldGamesReply)
     EXPECT_EQ(kalshi.historyCalls()[1].gameId, u"402"_s);
 
     // The first game's reply comes well before the second and is dropped.
-    runFor(300ms);
+    spin(300ms);
     EXPECT_TRUE(isShown(view, u"spinner"_s));
     ASSERT_TRUE(runUntilShown(view, u"chart"_s));
     EXPECT_EQ(text(view, u"awayChance"_s), u"30%"_s);
