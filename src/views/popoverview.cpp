@@ -13,6 +13,14 @@ namespace {
 /** Until the picker and the settings are built, their screens are blank this tall. */
 constexpr int placeholderHeight = 200;
 
+/** Hides a screen and lets it go once its own signal, which may have closed it, has returned. */
+void dismiss(QWidget *&screen)
+{
+    screen->hide();
+    screen->deleteLater();
+    screen = nullptr;
+}
+
 QWidget *placeholder(const QString &name, QWidget *parent)
 {
     auto *blank = new QWidget(parent);
@@ -83,16 +91,14 @@ void PopoverView::showScreen()
         m_picker = placeholder(u"teamPicker"_s, this);
         screens->addWidget(m_picker);
     } else if (screen != PopoverLogic::Screen::TeamPicker && m_picker) {
-        delete m_picker;
-        m_picker = nullptr;
+        dismiss(m_picker);
     }
     if (screen == PopoverLogic::Screen::Settings && !m_settingsView) {
         // TODO: the settings screen, with its done action clearing `settings`, takes this place once it is built.
         m_settingsView = placeholder(u"settingsScreen"_s, this);
         screens->addWidget(m_settingsView);
     } else if (screen != PopoverLogic::Screen::Settings && m_settingsView) {
-        delete m_settingsView;
-        m_settingsView = nullptr;
+        dismiss(m_settingsView);
     }
     m_scores->setVisible(screen == PopoverLogic::Screen::Scores);
 }

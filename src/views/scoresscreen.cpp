@@ -117,6 +117,7 @@ ScoresScreen::ScoresScreen(ScoreModel &model, ViewServices services, int width, 
     auto *gear = PlainButton::symbol(u"gearshape"_s, headerIconSize, Color::semantic(Color::Role::Label), this);
     gear->setObjectName(u"settings"_s);
     gear->setToolTip(u"Settings"_s);
+    gear->setAccessibleName(u"Settings"_s);
     auto *quit = new PlainButton(u"Quit"_s, Fonts::body, Color::semantic(Color::Role::Label), this);
     quit->setObjectName(u"quit"_s);
     footer->addWidget(teams, 0, Qt::AlignVCenter);

@@ -32,6 +32,7 @@ void TextLabel::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
+    setAccessibleName(m_text);
     textChanged();
 }
 

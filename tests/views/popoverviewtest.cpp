@@ -216,6 +216,7 @@ TEST_F(PopoverViewTest, ScreensFollowThePickerTheSettingsAndWhatIsFollowed)
 
     // Nothing followed: the picker, even over the settings.
     model.setFollowed({});
+    settle();
     EXPECT_EQ(view->screen(), Screen::TeamPicker);
     EXPECT_EQ(view->findChild<QWidget *>(u"settingsScreen"_s), nullptr);
     EXPECT_NE(view->findChild<QWidget *>(u"teamPicker"_s), nullptr);

@@ -65,11 +65,12 @@ protected:
         return services;
     }
 
-    /** Delivers the posted layout and paint work, as the event loop would. */
+    /** Delivers the posted layout, paint and deletion work, as the event loop would. */
     static void settle()
     {
         for (int i = 0; i < 4; ++i) {
             QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
         }
     }
