@@ -3,6 +3,7 @@
 #include "data/game.h"
 #include "platform/gui/attributedtext.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -32,6 +33,9 @@ inline constexpr Font small{11.5, QFont::Medium};
 
 /** The title of a game; `dark` only decides the accent of the inverted flash. */
 [[nodiscard]] AttributedText build(const Game &game, const std::optional<Flash> &flash, bool dark);
+/** The same with the game's status read at `now` (a start time says "today" or a weekday by it). */
+[[nodiscard]] AttributedText build(const Game &game, const std::optional<Flash> &flash, bool dark,
+                                   const QDateTime &now);
 /** The dimmed copy for a troubled connection: text at alpha 0.45, then gap(5) and a badge. */
 [[nodiscard]] AttributedText stale(const AttributedText &title, bool offline);
 

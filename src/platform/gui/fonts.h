@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QFont>
+#include <QPointF>
 #include <QString>
+
+class QPainter;
 
 /**
  * A font by size and weight. One point of the design is one device-independent pixel, so
@@ -20,10 +23,28 @@ namespace Fonts {
 
 /** The family every font uses: the application font's when its digits are fixed-width, else one that has them. */
 [[nodiscard]] const QString &family();
-/** The QFont of a font; built once per distinct font and shared. */
+/**
+ * The QFont of a font; built once per distinct font and shared. A QFont holds whole pixel
+ * sizes only, so a fractional size (11.5) gets the nearest whole one here; measure and draw
+ * such a font with the functions below, which keep the fraction.
+ */
 [[nodiscard]] const QFont &qfont(const Font &font);
 /** The height of a capital letter above the baseline. */
 [[nodiscard]] double capHeight(const Font &font);
+
+/** Vertical metrics of a font at its exact size. */
+struct LineMetrics
+{
+    double ascent = 0;
+    double descent = 0;
+    double capHeight = 0;
+};
+
+[[nodiscard]] const LineMetrics &lineMetrics(const Font &font);
+/** The advance of `text` at the font's exact size. */
+[[nodiscard]] double advance(const Font &font, const QString &text);
+/** Draws `text` as plain text with its baseline starting at `origin`, at the font's exact size. */
+void drawText(QPainter &painter, QPointF origin, const Font &font, const QString &text);
 
 // Text styles of the views; weights are added where a view asks for one.
 inline constexpr Font headline{13, QFont::Bold};
