@@ -36,6 +36,9 @@ constexpr std::array<std::pair<QStringView, int>, 5> nflPeriodSuffixes = {{
     {u"ot", 5},
 }};
 
+/** The public API spells the quarter out ("1st Quarter"); the suffix test reads what is before. */
+constexpr QStringView quarterWord = u" quarter";
+
 constexpr std::array<QStringView, 4> periodLabels = {u"1st", u"2nd", u"3rd", u"4th"};
 
 // Decoding.
@@ -84,6 +87,7 @@ NBAGameDTO decodeNbaGame(const Json::Value &value)
     NBAGameDTO game = decodeGame(object, "datetime"_L1, &NBAGameDTO::datetime);
     game.period = object.optInteger("period"_L1);
     game.time = object.optString("time"_L1);
+    game.postponed = object.optBoolean("postponed"_L1);
     return game;
 }
 
@@ -146,11 +150,17 @@ QString trimSpacesAndTabs(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+/** "Final", "Final/OT", "FINAL": the status of a finished game, in any letter case. */
+bool saysFinal(const std::optional<QString> &status)
+{
+    return status && status->startsWith(u"Final"_s, Qt::CaseInsensitive);
+}
+
 /** A game with the fields both leagues fill alike, or absent (logged) when unmatched. */
 std::optional<Game> commonGame(const char *unmatchedLine, const QString &leagueId, qint64 id, const BDLTeam &homeTeam,
-                               const BDLTeam &visitorTeam, const std::optional<QString> &date,
-                               const std::optional<QString> &statusState, std::optional<qint64> homeScore,
-                               std::optional<qint64> visitorScore, const std::vector<Team> &teams)
+                               const BDLTeam &visitorTeam, const std::optional<QString> &date, GameState state,
+                               std::optional<qint64> homeScore, std::optional<qint64> visitorScore,
+                               const std::vector<Team> &teams)
 {
     const std::optional<Team> home = homeTeam.espn(teams);
     const std::optional<Team> away = visitorTeam.espn(teams);
@@ -163,7 +173,7 @@ std::optional<Game> commonGame(const char *unmatchedLine, const QString &leagueI
     game.id = u"bdl-"_s + leagueId + u'-' + QString::number(id);
     game.leagueId = leagueId;
     game.date = *start;
-    game.state = gameState(statusState);
+    game.state = state;
     // A game that has not begun has no score, whatever the record says.
     const bool scored = game.state != GameState::Pre;
     game.away = Competitor{*away, scored ? visitorScore : std::nullopt, false};
@@ -191,10 +201,20 @@ std::optional<Team> BDLTeam::espn(const std::vector<Team> &teams) const
     return std::nullopt;
 }
 
+GameState NFLGameDTO::state() const
+{
+    if (const std::optional<GameState> named = namedState(status_state))
+        return *named;
+    // The public API sends no machine state; its status line says it.
+    if (saysFinal(status))
+        return GameState::Post;
+    return nflPeriod(status) >= 1 ? GameState::Live : GameState::Pre;
+}
+
 std::optional<Game> NFLGameDTO::game(const std::vector<Team> &teams) const
 {
     std::optional<Game> game = commonGame("balldontlie nfl game %ld: unmatched team or date", u"nfl"_s, id, home_team,
-                                          visitor_team, date, status_state, home_team_score, visitor_team_score, teams);
+                                          visitor_team, date, state(), home_team_score, visitor_team_score, teams);
     if (!game)
         return std::nullopt;
     if (game->state == GameState::Post)
@@ -205,10 +225,23 @@ std::optional<Game> NFLGameDTO::game(const std::vector<Team> &teams) const
     return game;
 }
 
+GameState NBAGameDTO::state() const
+{
+    if (const std::optional<GameState> named = namedState(status_state))
+        return *named;
+    // The public API sends no machine state. Before tip-off its status is the start time
+    // and the period 0; during the game a period word ("4th Qtr", "Halftime").
+    if (postponed.value_or(false) || saysFinal(status))
+        return GameState::Post;
+    if (!status || startTime(*status) || period.value_or(0) <= 0)
+        return GameState::Pre;
+    return GameState::Live;
+}
+
 std::optional<Game> NBAGameDTO::game(const std::vector<Team> &teams) const
 {
     std::optional<Game> game = commonGame("balldontlie nba game %ld: unmatched team or date", u"nba"_s, id, home_team,
-                                          visitor_team, datetime, status_state, home_team_score, visitor_team_score, teams);
+                                          visitor_team, datetime, state(), home_team_score, visitor_team_score, teams);
     if (!game)
         return std::nullopt;
     const NbaDetail line = nbaDetail(game->state, status, period.value_or(0), time);
@@ -239,15 +272,15 @@ Result<std::optional<Page<PlayDTO>>> plays(const QByteArray &body)
     return std::optional<Page<PlayDTO>>(std::move(page).value());
 }
 
-GameState gameState(const std::optional<QString> &statusState)
+std::optional<GameState> namedState(const std::optional<QString> &statusState)
 {
     if (!statusState)
-        return GameState::Pre;
+        return std::nullopt;
     for (const auto &[word, state] : stateWords) {
         if (*statusState == word)
             return state;
     }
-    return GameState::Pre;
+    return std::nullopt;
 }
 
 std::optional<QDateTime> startTime(const QString &text)
@@ -259,9 +292,11 @@ int nflPeriod(const std::optional<QString> &status)
 {
     if (!status)
         return 0;
-    const QString lower = status->toLower();
+    QString lower = status->toLower();
     if (lower.contains(u"half"))
         return 2;
+    if (lower.endsWith(quarterWord))
+        lower.chop(quarterWord.size());
     for (const auto &[suffix, period] : nflPeriodSuffixes) {
         if (lower.endsWith(suffix))
             return period;

@@ -71,6 +71,13 @@ struct NFLGameDTO
     bool operator==(const NFLGameDTO &) const = default;
 
     /**
+     * A named "status_state" as its table says; without one (the public API sends none),
+     * post for a status beginning with "Final", live for one whose nflPeriod() is 1 or more,
+     * else pre.
+     */
+    [[nodiscard]] GameState state() const;
+
+    /**
      * The game, "bdl-nfl-<id>", with its teams out of `teams`; absent (and logged) when a
      * team or the start time cannot be matched.
      */
@@ -87,12 +94,20 @@ struct NBAGameDTO
     std::optional<qint64> period;
     /** The game clock, possibly behind a period prefix ("Q3 5:32", "OT 1:05"). */
     std::optional<QString> time;
+    std::optional<bool> postponed;
     BDLTeam home_team;
     BDLTeam visitor_team;
     std::optional<qint64> home_team_score;
     std::optional<qint64> visitor_team_score;
 
     bool operator==(const NBAGameDTO &) const = default;
+
+    /**
+     * A named "status_state" as its table says; without one (the public API sends none),
+     * post when postponed or for a status beginning with "Final", pre for a status that is
+     * the start time, for a period below 1 or without a status, else live.
+     */
+    [[nodiscard]] GameState state() const;
 
     /** As NFLGameDTO::game(), "bdl-nba-<id>". */
     [[nodiscard]] std::optional<Game> game(const std::vector<Team> &teams) const;
@@ -120,8 +135,8 @@ struct PlayDTO
 /** A page of plays; a body that is the JSON null is no page. */
 [[nodiscard]] Result<std::optional<Page<PlayDTO>>> plays(const QByteArray &body);
 
-/** The state of a "status_state": exact words; absent or unknown words are `Pre`. */
-[[nodiscard]] GameState gameState(const std::optional<QString> &statusState);
+/** The state a "status_state" names (exact words); absent for an absent or unknown word. */
+[[nodiscard]] std::optional<GameState> namedState(const std::optional<QString> &statusState);
 
 /**
  * An internet date-time with or without fractional seconds ("2024-09-08T17:00:00.000Z",
@@ -129,7 +144,10 @@ struct PlayDTO
  */
 [[nodiscard]] std::optional<QDateTime> startTime(const QString &text);
 
-/** The quarter an NFL status line names: "half" anywhere 2, "...1st" to "...4th", "...OT" 5; else 0. */
+/**
+ * The quarter an NFL status line names: "half" anywhere 2, "...1st" to "...4th" (also with
+ * " Quarter" after it), "...OT" 5; else 0.
+ */
 [[nodiscard]] int nflPeriod(const std::optional<QString> &status);
 
 /** A decoded period as the model keeps it (an int); values beyond its range are clamped. */

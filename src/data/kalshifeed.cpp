@@ -6,8 +6,6 @@
 #include "platform/async.h"
 #include "platform/log.h"
 
-#include <QTimeZone>
-
 #include <algorithm>
 #include <utility>
 
@@ -141,8 +139,11 @@ std::vector<OddsPoint> Kalshi::points(const std::vector<KalshiParser::Candle> &c
     std::vector<OddsPoint> kept;
     kept.reserve(candles.size());
     for (const KalshiParser::Candle &candle : candles) {
-        if (const std::optional<double> p = MarketPrice::implied(candle.yesBidClose, candle.yesAskClose, candle.priceClose))
-            kept.push_back(OddsPoint{QDateTime::fromSecsSinceEpoch(candle.endPeriodTs, QTimeZone::utc()), *p});
+        const std::optional<double> p = MarketPrice::implied(candle.yesBidClose, candle.yesAskClose, candle.priceClose);
+        if (!p)
+            continue;
+        if (std::optional<OddsPoint> point = OddsPoint::atEpochSeconds(candle.endPeriodTs, *p))
+            kept.push_back(std::move(*point));
     }
     return OddsPoint::thinned(std::move(kept), every);
 }

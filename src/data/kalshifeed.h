@@ -102,7 +102,10 @@ public:
 
     /** The game's tickers; absent for an uncovered league. */
     [[nodiscard]] static std::optional<Tickers> tickers(const Game &game);
-    /** The implied price of each candle that has one, thinned into buckets of `every` s. */
+    /**
+     * The implied price of each candle that has one and whose end makes a valid date,
+     * thinned into buckets of `every` s.
+     */
     [[nodiscard]] static std::vector<OddsPoint> points(const std::vector<KalshiParser::Candle> &candles, double every);
 
     const QString &apiRoot() const { return m_apiRoot; }

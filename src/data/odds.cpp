@@ -2,9 +2,12 @@
 
 #include "platform/hashing.h"
 
+#include <QTimeZone>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -40,6 +43,15 @@ Odds Odds::normalised(Source source, double awayPrice, double homePrice, std::op
 size_t qHash(const Odds &odds, size_t seed) noexcept
 {
     return qHashMulti(seed, static_cast<int>(odds.source), odds.away, odds.home, qHashOptional(odds.url));
+}
+
+std::optional<OddsPoint> OddsPoint::atEpochSeconds(qint64 seconds, double away)
+{
+    // An invalid time would count as the epoch itself in the buckets and on the axis.
+    QDateTime time = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
+    if (!time.isValid())
+        return std::nullopt;
+    return OddsPoint{std::move(time), away};
 }
 
 std::vector<OddsPoint> OddsPoint::thinned(std::vector<OddsPoint> points, double every)

@@ -51,6 +51,12 @@ struct OddsPoint
     bool operator==(const OddsPoint &) const = default;
 
     /**
+     * A market's price at whole seconds since the epoch; absent when those make no valid
+     * date (a time far outside the calendar), so no such point reaches a chart.
+     */
+    [[nodiscard]] static std::optional<OddsPoint> atEpochSeconds(qint64 seconds, double away);
+
+    /**
      * The latest point of each bucket of `every` seconds, buckets aligned to whole
      * multiples of `every` since the epoch; ascending. Of equal latest times, the one given
      * last wins. Points keep their own times.

@@ -6,7 +6,6 @@
 #include "platform/log.h"
 
 #include <QStringList>
-#include <QTimeZone>
 
 #include <algorithm>
 #include <map>
@@ -172,10 +171,12 @@ std::vector<OddsPoint> Polymarket::points(const std::vector<PolymarketParser::Hi
 {
     std::vector<OddsPoint> kept;
     kept.reserve(history.size());
-    for (const PolymarketParser::HistoryPoint &point : history) {
+    for (const PolymarketParser::HistoryPoint &price : history) {
         // Written so that NaN fails too.
-        if (point.p > 0 && point.p < 1)
-            kept.push_back(OddsPoint{QDateTime::fromSecsSinceEpoch(point.t, QTimeZone::utc()), point.p});
+        if (!(price.p > 0 && price.p < 1))
+            continue;
+        if (std::optional<OddsPoint> point = OddsPoint::atEpochSeconds(price.t, price.p))
+            kept.push_back(std::move(*point));
     }
     return OddsPoint::thinned(std::move(kept), every);
 }

@@ -82,7 +82,10 @@ public:
      * and in UTC, ascending; empty for an uncovered league.
      */
     [[nodiscard]] static std::vector<QString> slugs(const Game &game);
-    /** The prices strictly between 0 and 1 as points, thinned into buckets of `every` s. */
+    /**
+     * The prices strictly between 0 and 1 at times that make a valid date as points,
+     * thinned into buckets of `every` s.
+     */
     [[nodiscard]] static std::vector<OddsPoint> points(const std::vector<PolymarketParser::HistoryPoint> &history,
                                                        double every);
 

@@ -68,6 +68,34 @@ TEST(BalldontlieParser, NbaPageMapsOntoTheBuiltInTeams)
     EXPECT_EQ(games[0].sourceId, u"18437"_s);
 }
 
+TEST(BalldontlieParser, PublicNbaPageReadsItsStatesFromStatusAndPeriod)
+{
+    // The public API's records carry no "status_state".
+    const Result<Page<NBAGameDTO>> page = nbaGames(fixture(u"balldontlie/nba-public-final-live-scheduled.json"_s));
+    ASSERT_TRUE(page.ok()) << page.error().description().toStdString();
+    ASSERT_EQ(page->data.size(), 5u);
+    EXPECT_EQ(page->data[0].postponed, false);
+
+    LogCapture log;
+    const std::vector<Game> games = mapAll(*page, builtIn(u"nba"_s));
+    EXPECT_TRUE(
+        matchesExpectedJson(Dump::games(games), u"balldontlie/nba-public-final-live-scheduled.expected.json"_s));
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(BalldontlieParser, PublicNflPageReadsItsStatesFromTheStatus)
+{
+    const Result<Page<NFLGameDTO>> page = nflGames(fixture(u"balldontlie/nfl-public-final-live-scheduled.json"_s));
+    ASSERT_TRUE(page.ok()) << page.error().description().toStdString();
+    ASSERT_EQ(page->data.size(), 5u);
+
+    LogCapture log;
+    const std::vector<Game> games = mapAll(*page, builtIn(u"nfl"_s));
+    EXPECT_TRUE(
+        matchesExpectedJson(Dump::games(games), u"balldontlie/nfl-public-final-live-scheduled.expected.json"_s));
+    EXPECT_TRUE(log.lines().empty());
+}
+
 TEST(BalldontlieParser, WithoutATeamTableEveryGameIsUnmatched)
 {
     LogCapture log;
@@ -132,13 +160,23 @@ TEST(BalldontlieParser, OptionalFieldsMayBeNullOrMissing)
 {
     const Result<Page<NBAGameDTO>> page = nbaGames(
         R"({"data":[{"id":9,"datetime":null,"status":null,"status_state":null,"period":null,"time":null,)"
-        R"("home_team":{"abbreviation":null,"full_name":null},"visitor_team":{},"home_team_score":null}],"meta":null})");
+        R"("postponed":null,"home_team":{"abbreviation":null,"full_name":null},"visitor_team":{},"home_team_score":null}],"meta":null})");
     ASSERT_TRUE(page.ok()) << page.error().description().toStdString();
     ASSERT_EQ(page->data.size(), 1u);
     NBAGameDTO expected;
     expected.id = 9;
     EXPECT_EQ(page->data[0], expected);
     EXPECT_FALSE(page->meta.has_value());
+}
+
+TEST(BalldontlieParser, NbaPostponedIsABoolean)
+{
+    const QByteArray body = oneGame(R"(,"postponed":"true")");
+    const Result<Page<NBAGameDTO>> nba = nbaGames(body);
+    ASSERT_FALSE(nba.ok());
+    EXPECT_EQ(nba.error().decodingError()->keyPath, u"data[0].postponed"_s);
+    // The NFL record has no such field.
+    EXPECT_TRUE(nflGames(body).ok());
 }
 
 // --- Team matching --------------------------------------------------------------------------
@@ -157,39 +195,139 @@ TEST(BalldontlieParser, TeamMatchesByFullNameThenAbbreviation)
     EXPECT_FALSE(BDLTeam{}.espn(nba).has_value());
 }
 
-// --- State table ----------------------------------------------------------------------------
+// --- State ----------------------------------------------------------------------------------
 
-struct StateCase
+struct NamedStateCase
 {
     const char *name;
     std::optional<QString> statusState;
-    GameState state;
+    std::optional<GameState> state;
 };
-QUENZO_PRINT_CASE_BY_NAME(StateCase)
+QUENZO_PRINT_CASE_BY_NAME(NamedStateCase)
 
-class BalldontlieState : public ::testing::TestWithParam<StateCase>
+class BalldontlieNamedState : public ::testing::TestWithParam<NamedStateCase>
 {
 };
 
-TEST_P(BalldontlieState, MapsExactWords)
+TEST_P(BalldontlieNamedState, MapsExactWords)
 {
-    EXPECT_EQ(gameState(GetParam().statusState), GetParam().state);
+    EXPECT_EQ(namedState(GetParam().statusState), GetParam().state);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BalldontlieState,
-                         ::testing::Values(StateCase{"Absent", std::nullopt, GameState::Pre},
-                                           StateCase{"InProgress", u"in_progress"_s, GameState::Live},
-                                           StateCase{"Delayed", u"delayed"_s, GameState::Live},
-                                           StateCase{"Suspended", u"suspended"_s, GameState::Live},
-                                           StateCase{"Final", u"final"_s, GameState::Post},
-                                           StateCase{"Postponed", u"postponed"_s, GameState::Post},
-                                           StateCase{"Canceled", u"canceled"_s, GameState::Post},
-                                           StateCase{"Abandoned", u"abandoned"_s, GameState::Post},
-                                           StateCase{"OtherLetterCase", u"In Progress"_s, GameState::Pre},
-                                           StateCase{"CapitalFinal", u"Final"_s, GameState::Pre},
-                                           StateCase{"Scheduled", u"scheduled"_s, GameState::Pre},
-                                           StateCase{"Empty", u""_s, GameState::Pre}),
+INSTANTIATE_TEST_SUITE_P(Table, BalldontlieNamedState,
+                         ::testing::Values(NamedStateCase{"Absent", std::nullopt, std::nullopt},
+                                           NamedStateCase{"InProgress", u"in_progress"_s, GameState::Live},
+                                           NamedStateCase{"Delayed", u"delayed"_s, GameState::Live},
+                                           NamedStateCase{"Suspended", u"suspended"_s, GameState::Live},
+                                           NamedStateCase{"Final", u"final"_s, GameState::Post},
+                                           NamedStateCase{"Postponed", u"postponed"_s, GameState::Post},
+                                           NamedStateCase{"Canceled", u"canceled"_s, GameState::Post},
+                                           NamedStateCase{"Abandoned", u"abandoned"_s, GameState::Post},
+                                           NamedStateCase{"OtherLetterCase", u"In Progress"_s, std::nullopt},
+                                           NamedStateCase{"CapitalFinal", u"Final"_s, std::nullopt},
+                                           NamedStateCase{"Scheduled", u"scheduled"_s, std::nullopt},
+                                           NamedStateCase{"Empty", u""_s, std::nullopt}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+/** One game record's own keys, without its teams, and the state it reads as. */
+struct RecordStateCase
+{
+    const char *name;
+    QByteArray fields;
+    GameState state;
+};
+QUENZO_PRINT_CASE_BY_NAME(RecordStateCase)
+
+namespace {
+
+QByteArray record(const QByteArray &fields)
+{
+    QByteArray body = R"({"data":[{"id":1,"home_team":{},"visitor_team":{})";
+    if (!fields.isEmpty())
+        body += ',' + fields;
+    return body + "}]}";
+}
+
+} // namespace
+
+class BalldontlieNbaState : public ::testing::TestWithParam<RecordStateCase>
+{
+};
+
+TEST_P(BalldontlieNbaState, ComesFromTheNamedStateElseFromWhatTheRecordSays)
+{
+    const Result<Page<NBAGameDTO>> page = nbaGames(record(GetParam().fields));
+    ASSERT_TRUE(page.ok()) << page.error().description().toStdString();
+    EXPECT_EQ(page->data.at(0).state(), GetParam().state);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BalldontlieNbaState,
+    ::testing::Values(
+        // A named state is kept whatever else the record says.
+        RecordStateCase{"NamedLiveOverFinalStatus", R"("status_state":"in_progress","status":"Final","period":4)",
+                        GameState::Live},
+        RecordStateCase{"NamedFinalOverQuarter", R"("status_state":"final","status":"4th Qtr","period":4)",
+                        GameState::Post},
+        RecordStateCase{"NamedPostponedOverStartTime",
+                        R"("status_state":"postponed","status":"2026-01-15T19:00:00Z","period":0)", GameState::Post},
+        // An unnamed word counts as none.
+        RecordStateCase{"UnnamedWordFinalStatus", R"("status_state":"scheduled","status":"Final","period":4)",
+                        GameState::Post},
+        RecordStateCase{"UnnamedWordQuarter", R"("status_state":"In Progress","status":"3rd Qtr","period":3)",
+                        GameState::Live},
+        // The public API's records.
+        RecordStateCase{"Final", R"("status":"Final","period":4,"time":"Final","postponed":false)", GameState::Post},
+        RecordStateCase{"FinalInCapitals", R"("status":"FINAL","period":5)", GameState::Post},
+        RecordStateCase{"FinalWithoutPeriod", R"("status":"Final")", GameState::Post},
+        RecordStateCase{"PostponedBeforeTipOff", R"("status":"2026-01-15T19:00:00Z","period":0,"postponed":true)",
+                        GameState::Post},
+        RecordStateCase{"StartTime", R"("status":"2026-01-15T19:00:00Z","period":0,"postponed":false)", GameState::Pre},
+        RecordStateCase{"StartTimeWithFraction", R"("status":"2026-01-15T19:00:00.000Z","period":0)", GameState::Pre},
+        RecordStateCase{"StartTimeWithAPeriod", R"("status":"2026-01-15T19:00:00Z","period":1)", GameState::Pre},
+        RecordStateCase{"PeriodZero", R"("status":"1st Qtr","period":0,"time":"12:00")", GameState::Pre},
+        RecordStateCase{"NegativePeriod", R"("status":"1st Qtr","period":-1)", GameState::Pre},
+        RecordStateCase{"NoPeriod", R"("status":"1st Qtr")", GameState::Pre},
+        RecordStateCase{"NoStatus", R"("period":3,"time":"5:00")", GameState::Pre},
+        RecordStateCase{"NothingAtAll", "", GameState::Pre},
+        RecordStateCase{"FirstQuarter", R"("status":"1st Qtr","period":1,"time":"11:02")", GameState::Live},
+        RecordStateCase{"Halftime", R"("status":"Halftime","period":2,"time":"")", GameState::Live},
+        RecordStateCase{"FourthQuarter", R"("status":"4th Qtr","period":4,"time":"0:35")", GameState::Live},
+        RecordStateCase{"Overtime", R"("status":"OT","period":5,"time":"1:05")", GameState::Live},
+        // "Final" must begin the status.
+        RecordStateCase{"FinalNotAtTheStart", R"("status":"Not Final","period":4)", GameState::Live}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+class BalldontlieNflState : public ::testing::TestWithParam<RecordStateCase>
+{
+};
+
+TEST_P(BalldontlieNflState, ComesFromTheNamedStateElseFromTheStatus)
+{
+    const Result<Page<NFLGameDTO>> page = nflGames(record(GetParam().fields));
+    ASSERT_TRUE(page.ok()) << page.error().description().toStdString();
+    EXPECT_EQ(page->data.at(0).state(), GetParam().state);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BalldontlieNflState,
+    ::testing::Values(RecordStateCase{"NamedLiveOverFinalStatus", R"("status_state":"delayed","status":"Final")",
+                                      GameState::Live},
+                      RecordStateCase{"NamedFinalWithoutStatus", R"("status_state":"final")", GameState::Post},
+                      RecordStateCase{"UnnamedWordQuarter", R"("status_state":"scheduled","status":"3rd")",
+                                      GameState::Live},
+                      RecordStateCase{"Final", R"("status":"Final")", GameState::Post},
+                      RecordStateCase{"FinalOvertime", R"("status":"Final/OT")", GameState::Post},
+                      RecordStateCase{"FinalInLowerCase", R"("status":"final")", GameState::Post},
+                      RecordStateCase{"FirstQuarter", R"("status":"1st Quarter")", GameState::Live},
+                      RecordStateCase{"ClockAndQuarter", R"("status":"12:14 - 2nd")", GameState::Live},
+                      RecordStateCase{"Halftime", R"("status":"Halftime")", GameState::Live},
+                      RecordStateCase{"Overtime", R"("status":"OT")", GameState::Live},
+                      RecordStateCase{"KickOffTime", R"("status":"1:00 PM ET")", GameState::Pre},
+                      RecordStateCase{"StartTime", R"("status":"2024-09-08T17:00:00.000Z")", GameState::Pre},
+                      RecordStateCase{"Scheduled", R"("status":"Scheduled")", GameState::Pre},
+                      RecordStateCase{"NoStatus", "", GameState::Pre}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // --- Start times ----------------------------------------------------------------------------
 
@@ -269,7 +407,9 @@ INSTANTIATE_TEST_SUITE_P(Table, BalldontlieNflPeriod,
                                            NflPeriodCase{"Overtime", u"OT"_s, 5},
                                            NflPeriodCase{"DoubleOvertime", u"2OT"_s, 5},
                                            NflPeriodCase{"Final", u"Final"_s, 0},
-                                           NflPeriodCase{"QuarterNotAtTheEnd", u"3rd Quarter"_s, 0},
+                                           NflPeriodCase{"QuarterSpelledOut", u"3rd Quarter"_s, 3},
+                                           NflPeriodCase{"EndOfQuarter", u"End of 1st Quarter"_s, 1},
+                                           NflPeriodCase{"QuarterNotAtTheEnd", u"3rd Quarter Delay"_s, 0},
                                            NflPeriodCase{"Empty", u""_s, 0}),
                          [](const auto &info) { return std::string(info.param.name); });
 

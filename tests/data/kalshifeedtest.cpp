@@ -352,6 +352,16 @@ TEST(KalshiPoints, CandlesOutOfOrderComeOutAscending)
     EXPECT_EQ(points, (std::vector<OddsPoint>{{at(midnight + 60), 0.5}, {at(midnight + 120), 0.6}}));
 }
 
+TEST(KalshiPoints, CandlesWhoseEndMakesNoDateAreDropped)
+{
+    std::vector<KalshiParser::Candle> candles = {candle(midnight + 60, 0.375, 0.4375, std::nullopt)};
+    for (const qint64 end : Sample::secondsOutsideTheCalendar)
+        candles.push_back(candle(end, std::nullopt, std::nullopt, 0.7));
+    // None of them may land in the epoch's bucket or take the place of the real point.
+    for (const double every : {60.0, 300.0})
+        EXPECT_EQ(Kalshi::points(candles, every), (std::vector<OddsPoint>{{at(midnight + 60), 0.40625}})) << every;
+}
+
 // --- Settings -----------------------------------------------------------------------------
 
 TEST(KalshiSettings, EnvironmentOverridesThePublicHosts)

@@ -56,6 +56,17 @@ TEST(OddsNormalised, NoPositiveSumGivesEvenOdds)
     }
 }
 
+TEST(OddsPointAt, SecondsThatMakeNoDateGiveNoPoint)
+{
+    for (const qint64 seconds : Sample::secondsOutsideTheCalendar)
+        EXPECT_EQ(OddsPoint::atEpochSeconds(seconds, 0.5), std::nullopt) << seconds;
+    // The epoch itself and the last second a date-time holds are ordinary times.
+    EXPECT_EQ(OddsPoint::atEpochSeconds(0, 0.25), (OddsPoint{Sample::at(0), 0.25}));
+    const std::optional<OddsPoint> last = OddsPoint::atEpochSeconds(9'223'372'036'854'775, 0.5);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->time.toSecsSinceEpoch(), 9'223'372'036'854'775);
+}
+
 TEST(OddsThinned, KeepsTheLatestPointOfEachMinuteWhateverTheInputOrder)
 {
     const OddsPoint a = point(at(12, 0, 10), 0.40);

@@ -383,6 +383,16 @@ TEST(PolymarketPoints, LatestPointOfEachBucketInAscendingTime)
               (std::vector<OddsPoint>{{at(midnight + 299), 0.625}, {at(midnight + 320), 0.7}}));
 }
 
+TEST(PolymarketPoints, PricesWhoseTimeMakesNoDateAreDropped)
+{
+    std::vector<PolymarketParser::HistoryPoint> history;
+    for (const qint64 t : Sample::secondsOutsideTheCalendar)
+        history.push_back({t, 0.7});
+    history.push_back({midnight + 60, 0.5});
+    for (const double every : {60.0, 300.0})
+        EXPECT_EQ(Polymarket::points(history, every), (std::vector<OddsPoint>{{at(midnight + 60), 0.5}})) << every;
+}
+
 // --- Settings -----------------------------------------------------------------------------
 
 TEST(PolymarketSettings, EnvironmentOverridesThePublicHosts)

@@ -7,6 +7,9 @@
 
 #include <QTimeZone>
 
+#include <array>
+#include <limits>
+
 namespace Sample {
 
 inline Team team(const QString &id, const QString &abbreviation)
@@ -24,6 +27,11 @@ inline QDateTime at(qint64 seconds)
 {
     return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
 }
+
+/** Seconds since the epoch that make no date: beyond what a date-time holds, either way. */
+inline constexpr std::array<qint64, 4> secondsOutsideTheCalendar = {
+    std::numeric_limits<qint64>::min(), -10'000'000'000'000'000, 10'000'000'000'000'000,
+    std::numeric_limits<qint64>::max()};
 
 /** A game between away team "1" (AWY) and home team "2" (HOM). */
 inline Game game(const QString &leagueId, GameState state, const QString &shortDetail = {}, int period = 0,
