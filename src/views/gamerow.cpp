@@ -43,9 +43,10 @@ constexpr int chipSpacing = 4;
 
 const Font chipFont = Fonts::weighted(Fonts::caption2, QFont::Medium);
 
-bool isDark(const QWidget &widget)
+/** The team's accent on the appearance the widget draws with. */
+Color accent(const Team &team, const QWidget &widget)
 {
-    return appearanceOf(widget) == Appearance::Dark;
+    return TeamColor::accent(team, appearanceOf(widget) == Appearance::Dark).color;
 }
 
 /** A spacer that stretches, at least `minimum` wide beyond the spacing the layout adds on one side. */
@@ -80,7 +81,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(TeamColor::accent(m_team, isDark(*this)).color.resolved(palette()));
+        painter.setBrush(accent(m_team, *this).resolved(palette()));
         painter.drawRoundedRect(QRectF(rect()), barRadius, barRadius);
     }
 
@@ -130,7 +131,7 @@ protected:
         if (m_alerting) {
             const QRectF capsule(rect());
             painter.setPen(Qt::NoPen);
-            painter.setBrush(TeamColor::accent(m_team, isDark(*this)).color.withOpacity(alertTintOpacity).resolved(palette()));
+            painter.setBrush(accent(m_team, *this).withOpacity(alertTintOpacity).resolved(palette()));
             painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
         }
         painter.setFont(Fonts::qfont(font()));

@@ -7,7 +7,6 @@
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QSignalSpy>
-#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -67,14 +66,6 @@ protected:
         row->show();
         settle();
         return row;
-    }
-
-    /** Clicks the middle of `widget` through its window, as the pointer would. */
-    static void click(QWidget &widget)
-    {
-        QWidget *window = widget.window();
-        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget.mapTo(window, widget.rect().center()));
-        settle();
     }
 
     static QAbstractButton *rowButton(GameRow &row) { return row.findChild<QAbstractButton *>(u"rowButton"_s); }

@@ -9,7 +9,6 @@
 #include <QAbstractButton>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -36,13 +35,6 @@ protected:
         T *found = root.findChild<T *>(name);
         EXPECT_NE(found, nullptr) << name.toStdString();
         return found;
-    }
-
-    static void click(QWidget &widget)
-    {
-        QWidget *window = widget.window();
-        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget.mapTo(window, widget.rect().center()));
-        settle();
     }
 
     static std::vector<GameRow *> rows(PopoverView &view) { return part<GameListView>(view, u"gameList"_s)->rows(); }

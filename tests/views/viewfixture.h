@@ -10,6 +10,7 @@
 #include "views/viewservices.h"
 
 #include <QCoreApplication>
+#include <QTest>
 #include <QEvent>
 #include <QHash>
 #include <QTextDocument>
@@ -73,6 +74,14 @@ protected:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
         }
+    }
+
+    /** Clicks the middle of `widget` through its window, as the pointer would. */
+    static void click(QWidget &widget)
+    {
+        QWidget *window = widget.window();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget.mapTo(window, widget.rect().center()));
+        settle();
     }
 
     FakeScoresSource source;
