@@ -1,5 +1,6 @@
 #include "teamcolor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -64,6 +65,11 @@ const Color &bar(bool dark)
     return dark ? TeamColor::darkBar() : TeamColor::lightBar();
 }
 
+double ratio(double luminanceA, double luminanceB)
+{
+    return (std::max(luminanceA, luminanceB) + 0.05) / (std::min(luminanceA, luminanceB) + 0.05);
+}
+
 } // namespace
 
 namespace TeamColor {
@@ -110,31 +116,34 @@ double luminance(const Color &color)
 
 double contrast(const Color &a, const Color &b)
 {
-    const double first = luminance(a);
-    const double second = luminance(b);
-    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+    return ratio(luminance(a), luminance(b));
 }
 
 Accent accent(const Team &team, bool dark)
 {
-    const Color &reference = bar(dark);
     const std::vector<Color> colors = candidates(team);
     if (colors.empty())
         return {Color::semantic(Color::Role::SecondaryLabel), false};
 
+    // Each luminance once: the title asks for four accents on every render.
+    const double barLuminance = luminance(bar(dark));
+    const double firstLuminance = luminance(colors.front());
+    std::vector<double> contrasts{ratio(firstLuminance, barLuminance)};
+    for (size_t i = 1; i < colors.size(); ++i)
+        contrasts.push_back(ratio(luminance(colors[i]), barLuminance));
+
     // A later candidate wins only with strictly more contrast, so a tie keeps the primary.
-    const Color *best = &colors.front();
-    for (const Color &candidate : colors) {
-        if (contrast(candidate, reference) > contrast(*best, reference))
-            best = &candidate;
+    size_t best = 0;
+    for (size_t i = 1; i < colors.size(); ++i) {
+        if (contrasts[i] > contrasts[best])
+            best = i;
     }
-    const Color &first = colors.front();
-    Color chosen = first;
-    if (dark && luminance(first) < 0.01)
-        chosen = *best;
-    if (contrast(first, reference) < 1.3)
-        chosen = *best;
-    return {chosen, contrast(chosen, reference) < 1.8};
+    size_t chosen = 0;
+    if (dark && firstLuminance < 0.01)
+        chosen = best;
+    if (contrasts.front() < 1.3)
+        chosen = best;
+    return {colors[chosen], contrasts[chosen] < 1.8};
 }
 
 ImageRun swatch(const Team &team, double diameter)

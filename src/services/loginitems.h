@@ -13,10 +13,14 @@
 class LoginItemService
 {
 public:
-    /** This platform has no state in which the user still has to approve the item. */
     enum class Status {
         NotRegistered,
         Enabled,
+        /**
+         * Registered, but held until the user allows it where login items are managed.
+         * XDG autostart never reports it; the settings show it like any other service state.
+         */
+        RequiresApproval,
     };
 
     /** Why a change failed, readable for the log. */

@@ -1,8 +1,8 @@
 #include "gamelistview.h"
 
+#include "views/elidedlabel.h"
 #include "views/gamerow.h"
 #include "views/popoverlogic.h"
-#include "views/textlabel.h"
 
 #include <QEvent>
 #include <QMultiHash>
@@ -27,7 +27,7 @@ GameListView::GameListView(ScoreModel &model, ViewServices services, int width, 
     , m_model(model)
     , m_services(std::move(services))
     , m_content(new QWidget)
-    , m_emptyText(new TextLabel(Fonts::body, Color::semantic(Color::Role::SecondaryLabel), m_content))
+    , m_emptyText(new ElidedLabel(Fonts::body, Color::semantic(Color::Role::SecondaryLabel), m_content))
 {
     setFixedWidth(width);
     setFrameShape(QFrame::NoFrame);
@@ -54,7 +54,7 @@ GameListView::GameListView(ScoreModel &model, ViewServices services, int width, 
         }
         section.layout = new QVBoxLayout;
         section.layout->setSpacing(sectionSpacing);
-        section.title = new TextLabel(sectionTitleFont, Color::semantic(Color::Role::SecondaryLabel), m_content);
+        section.title = new ElidedLabel(sectionTitleFont, Color::semantic(Color::Role::SecondaryLabel), m_content);
         section.title->setText(titles[i]);
         section.title->hide();
         section.layout->addWidget(section.title);

@@ -12,7 +12,7 @@
 
 class GameRow;
 class QVBoxLayout;
-class TextLabel;
+class ElidedLabel;
 
 /**
  * The scores screen's game list: the sections of today's games, the empty text and the
@@ -47,7 +47,7 @@ protected:
 private:
     struct Section
     {
-        TextLabel *title = nullptr;
+        ElidedLabel *title = nullptr;
         QVBoxLayout *layout = nullptr;
         std::vector<GameRow *> rows;
     };
@@ -61,5 +61,5 @@ private:
     QWidget *m_content;
     /** Live, today, final, then the coming games; the empty text stands before the last. */
     std::array<Section, 4> m_sections;
-    TextLabel *m_emptyText;
+    ElidedLabel *m_emptyText;
 };

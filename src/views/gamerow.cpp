@@ -1,9 +1,10 @@
 #include "gamerow.h"
 
 #include "menubar/teamcolor.h"
+#include "views/elidedlabel.h"
 #include "views/gamerowlogic.h"
+#include "views/plaintooltip.h"
 #include "views/symbolicon.h"
-#include "views/textlabel.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
@@ -155,7 +156,7 @@ public:
     explicit TeamLine(QWidget *parent)
         : QWidget(parent)
         , m_bar(new ColorBar(this))
-        , m_name(new TextLabel(Fonts::body, Color::semantic(Color::Role::Label), this))
+        , m_name(new ElidedLabel(Fonts::body, Color::semantic(Color::Role::Label), this))
         , m_ball(new SymbolIcon(u"football.fill"_s, Fonts::caption2.pixelSize, Color::semantic(Color::Role::SecondaryLabel), this))
         , m_score(new ScoreView(this))
     {
@@ -194,7 +195,7 @@ public:
 
 private:
     ColorBar *m_bar;
-    TextLabel *m_name;
+    ElidedLabel *m_name;
     SymbolIcon *m_ball;
     ScoreView *m_score;
     bool m_leading = false;
@@ -283,9 +284,9 @@ GameRow::GameRow(ScoreModel &model, Game game, bool charted, std::optional<Score
     , m_button(new RowButton(this))
     , m_away(new TeamLine(m_button))
     , m_home(new TeamLine(m_button))
-    , m_status(new TextLabel(Fonts::weighted(Fonts::caption, QFont::Medium), Color::semantic(Color::Role::SecondaryLabel), m_button))
-    , m_league(new TextLabel(Fonts::caption2, Color::semantic(Color::Role::TertiaryLabel), m_button))
-    , m_lastPlay(new TextLabel(Fonts::caption2, Color::semantic(Color::Role::SecondaryLabel), this))
+    , m_status(new ElidedLabel(Fonts::weighted(Fonts::caption, QFont::Medium), Color::semantic(Color::Role::SecondaryLabel), m_button))
+    , m_league(new ElidedLabel(Fonts::caption2, Color::semantic(Color::Role::TertiaryLabel), m_button))
+    , m_lastPlay(new ElidedLabel(Fonts::caption2, Color::semantic(Color::Role::SecondaryLabel), this))
     , m_oddsLine(new QWidget(this))
     , m_chartGlyph(new SymbolIcon(u"chart.xyaxis.line"_s, Fonts::caption2.pixelSize, GameRowLogic::chartGlyphColor(charted), m_oddsLine))
 {

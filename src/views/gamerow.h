@@ -13,7 +13,7 @@
 class QAbstractButton;
 class QVBoxLayout;
 class SymbolIcon;
-class TextLabel;
+class ElidedLabel;
 
 namespace GameRowParts {
 class TeamLine;
@@ -74,9 +74,9 @@ private:
     QAbstractButton *m_button;
     GameRowParts::TeamLine *m_away;
     GameRowParts::TeamLine *m_home;
-    TextLabel *m_status;
-    TextLabel *m_league;
-    TextLabel *m_lastPlay;
+    ElidedLabel *m_status;
+    ElidedLabel *m_league;
+    ElidedLabel *m_lastPlay;
     QWidget *m_oddsLine;
     std::vector<GameRowParts::OddsChip *> m_chips;
     SymbolIcon *m_chartGlyph;

@@ -2,6 +2,8 @@
 
 #include "views/gamelistview.h"
 #include "views/scoresscreen.h"
+#include "views/settingsview.h"
+#include "views/teampickerview.h"
 
 #include <QEvent>
 #include <QVBoxLayout>
@@ -10,23 +12,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-/** Until the picker and the settings are built, their screens are blank this tall. */
-constexpr int placeholderHeight = 200;
-
 /** Hides a screen and lets it go once its own signal, which may have closed it, has returned. */
 void dismiss(QWidget *&screen)
 {
     screen->hide();
     screen->deleteLater();
     screen = nullptr;
-}
-
-QWidget *placeholder(const QString &name, QWidget *parent)
-{
-    auto *blank = new QWidget(parent);
-    blank->setObjectName(name);
-    blank->setFixedHeight(placeholderHeight);
-    return blank;
 }
 
 } // namespace
@@ -87,15 +78,17 @@ void PopoverView::showScreen()
 
     // The picker and the settings start afresh each time they open, as the user would expect.
     if (screen == PopoverLogic::Screen::TeamPicker && !m_picker) {
-        // TODO: the team picker, with its done action clearing `picking`, takes this place once it is built.
-        m_picker = placeholder(u"teamPicker"_s, this);
+        auto *picker = new TeamPickerView(m_model, m_services, this);
+        connect(picker, &TeamPickerView::done, this, [this] { setPicking(false); });
+        m_picker = picker;
         screens->addWidget(m_picker);
     } else if (screen != PopoverLogic::Screen::TeamPicker && m_picker) {
         dismiss(m_picker);
     }
     if (screen == PopoverLogic::Screen::Settings && !m_settingsView) {
-        // TODO: the settings screen, with its done action clearing `settings`, takes this place once it is built.
-        m_settingsView = placeholder(u"settingsScreen"_s, this);
+        auto *settings = new SettingsView(m_model, m_services, this);
+        connect(settings, &SettingsView::done, this, [this] { setSettings(false); });
+        m_settingsView = settings;
         screens->addWidget(m_settingsView);
     } else if (screen != PopoverLogic::Screen::Settings && m_settingsView) {
         dismiss(m_settingsView);

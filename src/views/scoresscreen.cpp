@@ -1,10 +1,12 @@
 #include "scoresscreen.h"
 
+#include "views/elidedlabel.h"
 #include "views/gamelistview.h"
-#include "views/plainbutton.h"
+#include "views/plaintooltip.h"
 #include "views/popoverlogic.h"
+#include "views/symbolbutton.h"
 #include "views/symbolicon.h"
-#include "views/textlabel.h"
+#include "views/viewwidgets.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -31,19 +33,6 @@ Color secondary()
     return Color::semantic(Color::Role::SecondaryLabel);
 }
 
-/** A hairline across the popover. */
-class Divider : public QWidget
-{
-public:
-    explicit Divider(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), Color::semantic(Color::Role::Separator).resolved(palette()));
-    }
-};
-
 /** The banner's orange wash behind its row. */
 class BannerBackground : public QWidget
 {
@@ -65,11 +54,11 @@ ScoresScreen::ScoresScreen(ScoreModel &model, ViewServices services, int width, 
     , m_services(std::move(services))
     , m_bell(new SymbolIcon(u"bell.slash.fill"_s, headerIconSize, secondary(), this))
     , m_errorMark(new SymbolIcon(u"exclamationmark.triangle.fill"_s, headerIconSize, Color::semantic(Color::Role::SystemOrange), this))
-    , m_updated(new TextLabel(Fonts::caption, secondary(), this))
+    , m_updated(new ElidedLabel(Fonts::caption, secondary(), this))
     , m_banner(new BannerBackground(this))
     , m_bannerSymbol(new SymbolIcon(u"wifi.slash"_s, Fonts::caption.pixelSize, secondary(), m_banner))
-    , m_bannerText(new TextLabel(Fonts::caption, secondary(), m_banner))
-    , m_retry(new PlainButton(u"Retry"_s, Fonts::caption, Color::semantic(Color::Role::Accent), m_banner))
+    , m_bannerText(new ElidedLabel(Fonts::caption, secondary(), m_banner))
+    , m_retry(new TextButton(u"Retry"_s, Fonts::caption, Color::semantic(Color::Role::Accent), m_banner))
     , m_list(new GameListView(model, m_services, width, this))
 {
     auto *screen = new QVBoxLayout(this);
@@ -79,7 +68,7 @@ ScoresScreen::ScoresScreen(ScoreModel &model, ViewServices services, int width, 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(headerPadding);
     header->setSpacing(rowSpacing);
-    auto *name = new TextLabel(Fonts::headline, Color::semantic(Color::Role::Label), this);
+    auto *name = new ElidedLabel(Fonts::headline, Color::semantic(Color::Role::Label), this);
     name->setText(u"Quenzo"_s);
     name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     header->addWidget(name);
@@ -91,7 +80,7 @@ ScoresScreen::ScoresScreen(ScoreModel &model, ViewServices services, int width, 
     header->addWidget(m_errorMark, 0, Qt::AlignVCenter);
     header->addWidget(m_updated, 0, Qt::AlignVCenter);
     screen->addLayout(header);
-    screen->addWidget(new Divider(this));
+    screen->addWidget(new Divider(0, 0, this));
 
     m_banner->setObjectName(u"connectionBanner"_s);
     m_bannerText->setObjectName(u"bannerText"_s);
@@ -107,18 +96,18 @@ ScoresScreen::ScoresScreen(ScoreModel &model, ViewServices services, int width, 
 
     m_list->setObjectName(u"gameList"_s);
     screen->addWidget(m_list);
-    screen->addWidget(new Divider(this));
+    screen->addWidget(new Divider(0, 0, this));
 
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(footerPadding);
     footer->setSpacing(rowSpacing);
-    auto *teams = new PlainButton(u"Teams\u2026"_s, Fonts::body, Color::semantic(Color::Role::Label), this);
+    auto *teams = new TextButton(u"Teams\u2026"_s, Fonts::body, Color::semantic(Color::Role::Label), this);
     teams->setObjectName(u"teams"_s);
-    auto *gear = PlainButton::symbol(u"gearshape"_s, headerIconSize, Color::semantic(Color::Role::Label), this);
+    auto *gear = new SymbolButton(u"gearshape"_s, headerIconSize, Color::semantic(Color::Role::Label), this);
     gear->setObjectName(u"settings"_s);
     gear->setToolTip(u"Settings"_s);
     gear->setAccessibleName(u"Settings"_s);
-    auto *quit = new PlainButton(u"Quit"_s, Fonts::body, Color::semantic(Color::Role::Label), this);
+    auto *quit = new TextButton(u"Quit"_s, Fonts::body, Color::semantic(Color::Role::Label), this);
     quit->setObjectName(u"quit"_s);
     footer->addWidget(teams, 0, Qt::AlignVCenter);
     footer->addStretch(1);

@@ -8,10 +8,10 @@
 
 #include <optional>
 
+class ElidedLabel;
 class GameListView;
-class PlainButton;
 class SymbolIcon;
-class TextLabel;
+class TextButton;
 
 /**
  * The popover's scores screen: header with the product name, the muted bell, the error
@@ -49,11 +49,11 @@ private:
     ViewServices m_services;
     SymbolIcon *m_bell;
     SymbolIcon *m_errorMark;
-    TextLabel *m_updated;
+    ElidedLabel *m_updated;
     QWidget *m_banner;
     SymbolIcon *m_bannerSymbol;
-    TextLabel *m_bannerText;
-    PlainButton *m_retry;
+    ElidedLabel *m_bannerText;
+    TextButton *m_retry;
     GameListView *m_list;
     /** Keeps the relative times current while the screen shows. */
     QTimer m_ticker;

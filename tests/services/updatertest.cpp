@@ -3,19 +3,15 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/userdefaults.h"
+#include "support/eventloop.h"
 #include "support/fixtures.h"
 #include "support/fixtureserver.h"
 #include "support/temporaryhome.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QJsonObject>
-#include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
@@ -24,29 +20,6 @@ namespace {
 
 const QDateTime s_start(QDate(2025, 1, 4), QTime(12, 0), Qt::UTC);
 const QString s_version = u"1.9.3"_s;
-
-/** Runs the event loop until the condition holds; false after five seconds. */
-bool waitUntil(const std::function<bool()> &condition)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > 5000)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-/** Runs the event loop for a while, to show that something does not happen. */
-void spin(std::chrono::milliseconds duration)
-{
-    QEventLoop loop;
-    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 struct Found
 {

@@ -14,6 +14,8 @@ public:
     std::optional<Failure> registerFailure;
     /** When set, unregisterApp() fails with it and changes nothing. */
     std::optional<Failure> unregisterFailure;
+    /** When set, a registration succeeds but leaves the item awaiting the user's approval. */
+    bool registrationNeedsApproval = false;
     Status current = Status::NotRegistered;
     int registerCalls = 0;
     int unregisterCalls = 0;
@@ -23,7 +25,7 @@ public:
         ++registerCalls;
         if (registerFailure)
             return registerFailure;
-        current = Status::Enabled;
+        current = registrationNeedsApproval ? Status::RequiresApproval : Status::Enabled;
         return std::nullopt;
     }
 

@@ -2,10 +2,10 @@
 
 #include "menubar/teamcolor.h"
 #include "support/screenshots.h"
-#include "viewfixture.h"
+#include "views/viewfixture.h"
+#include "views/viewtesting.h"
 
 #include <QAbstractButton>
-#include <QDesktopServices>
 #include <QSignalSpy>
 #include <QUrl>
 
@@ -16,29 +16,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int rowWidth = 316; // the popover's width less the list's padding
-
-/** Records the addresses handed to the desktop's browser. */
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    UrlRecorder()
-    {
-        QDesktopServices::setUrlHandler(u"https"_s, this, "open");
-        QDesktopServices::setUrlHandler(u"http"_s, this, "open");
-    }
-    ~UrlRecorder() override
-    {
-        QDesktopServices::unsetUrlHandler(u"https"_s);
-        QDesktopServices::unsetUrlHandler(u"http"_s);
-    }
-
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl &url) { opened << url; }
-};
 
 class GameRowTest : public ViewTest
 {
@@ -82,7 +59,7 @@ TEST_F(GameRowTest, WithOddsAClickTogglesTheChartAndTheTooltipSaysWhich)
 
     click(*rowButton(*row));
     EXPECT_EQ(toggles.count(), 1);
-    EXPECT_TRUE(urls.opened.isEmpty());
+    EXPECT_TRUE(urls.opened.empty());
     EXPECT_EQ(row->chart(), nullptr); // the list decides; the row only asks
 
     row->setCharted(true);
@@ -103,7 +80,7 @@ TEST_F(GameRowTest, WithoutOddsAClickOpensTheGamePageEvenWhenCharted)
     EXPECT_FALSE(row->findChild<QWidget *>(u"oddsLine"_s)->isVisible());
 
     click(*rowButton(*row));
-    EXPECT_EQ(urls.opened, QList<QUrl>{QUrl(u"https://www.espn.com/nfl/game/_/gameId/401"_s)});
+    EXPECT_EQ(urls.opened, std::vector<QUrl>{QUrl(u"https://www.espn.com/nfl/game/_/gameId/401"_s)});
     EXPECT_EQ(toggles.count(), 0);
 }
 
@@ -119,7 +96,7 @@ TEST_F(GameRowTest, WithoutOddsOrLinkClicksPassThroughAndThereIsNoTooltip)
     click(*rowButton(*row));
     EXPECT_EQ(clicks.count(), 0);
     EXPECT_EQ(toggles.count(), 0);
-    EXPECT_TRUE(urls.opened.isEmpty());
+    EXPECT_TRUE(urls.opened.empty());
 }
 
 TEST_F(GameRowTest, OddsThatArriveLaterShowChipsAndTakeTheClick)
@@ -140,7 +117,7 @@ TEST_F(GameRowTest, OddsThatArriveLaterShowChipsAndTakeTheClick)
 
     click(*chips[0]);
     click(*chips[1]); // no market page: nothing opens
-    EXPECT_EQ(urls.opened, QList<QUrl>{kalshi});
+    EXPECT_EQ(urls.opened, std::vector<QUrl>{kalshi});
 }
 
 TEST_F(GameRowTest, TheLastPlayOfLiveFootballShowsWithItsFullTextAsTooltip)
@@ -150,7 +127,7 @@ TEST_F(GameRowTest, TheLastPlayOfLiveFootballShowsWithItsFullTextAsTooltip)
                          u"Defensive Holding, declined."_s;
     game.lastPlay = Play{u"9"_s, u"24"_s, u"Pass Reception"_s, play, u"12"_s, u"12"_s};
     auto row = showRow(game);
-    auto *label = row->findChild<TextLabel *>(u"lastPlay"_s);
+    auto *label = row->findChild<ElidedLabel *>(u"lastPlay"_s);
     ASSERT_TRUE(label->isVisible());
     EXPECT_EQ(label->text(), play);
     EXPECT_EQ(toolTipText(*label), play);
@@ -174,9 +151,9 @@ TEST_F(GameRowTest, RemoteTextIsShownAsPlainText)
     setOdds(u"401"_s, {Odds{Odds::Source::Kalshi, 0.6, 0.4, std::nullopt}});
     auto row = showRow(game);
 
-    EXPECT_EQ(row->findChild<QWidget *>(u"awayLine"_s)->findChild<TextLabel *>(u"name"_s)->text(), u"<b>X</b>"_s);
-    EXPECT_EQ(row->findChild<TextLabel *>(u"status"_s)->text(), u"<font color=red>Q1</font>"_s);
-    EXPECT_EQ(toolTipText(*row->findChild<TextLabel *>(u"lastPlay"_s)), u"Run & <u>gun</u>"_s);
+    EXPECT_EQ(row->findChild<QWidget *>(u"awayLine"_s)->findChild<ElidedLabel *>(u"name"_s)->text(), u"<b>X</b>"_s);
+    EXPECT_EQ(row->findChild<ElidedLabel *>(u"status"_s)->text(), u"<font color=red>Q1</font>"_s);
+    EXPECT_EQ(toolTipText(*row->findChild<ElidedLabel *>(u"lastPlay"_s)), u"Run & <u>gun</u>"_s);
     EXPECT_EQ(toolTipText(*row->findChild<QAbstractButton *>(u"oddsChip"_s)), u"Implied win chance on Kalshi: <i>A</i> 60%, BUF 40%"_s);
 }
 
@@ -194,8 +171,8 @@ TEST_F(GameRowTest, SetGameUpdatesInPlaceAndKeepsAnOpenChart)
     row->setGame(later);
     settle();
     EXPECT_EQ(row->chart(), chart);
-    EXPECT_EQ(row->findChild<TextLabel *>(u"status"_s)->text(), later.compactStatus(clock.now()));
-    EXPECT_EQ(row->findChild<TextLabel *>(u"status"_s)->color(), Color::semantic(Color::Role::SystemOrange));
+    EXPECT_EQ(row->findChild<ElidedLabel *>(u"status"_s)->text(), later.compactStatus(clock.now()));
+    EXPECT_EQ(row->findChild<ElidedLabel *>(u"status"_s)->color(), Color::semantic(Color::Role::SystemOrange));
 }
 
 TEST_F(GameRowTest, TheBallShowsBesideTheSideWithPossessionInAnyLiveGame)
@@ -274,5 +251,3 @@ TEST_F(GameRowTest, RendersColourBarsInTheAccentsAndTintsTheAlertedScore)
 }
 
 } // namespace
-
-#include "gamerowtest.moc"

@@ -1,10 +1,12 @@
 #include "views/popoverview.h"
 
 #include "support/screenshots.h"
-#include "viewfixture.h"
 #include "views/gamelistview.h"
 #include "views/gamerow.h"
-#include "views/plainbutton.h"
+#include "views/settingsview.h"
+#include "views/teampickerview.h"
+#include "views/viewfixture.h"
+#include "views/viewtesting.h"
 
 #include <QAbstractButton>
 #include <QScrollBar>
@@ -97,7 +99,7 @@ TEST_F(PopoverViewTest, TheScoresScreenShowsEverySectionInOrder)
     EXPECT_EQ(ids, (std::vector<QString>{u"401"_s, u"403"_s, u"404"_s, u"405"_s}));
     EXPECT_FALSE(part(*view, u"emptyText"_s)->isVisible());
     EXPECT_FALSE(part(*view, u"connectionBanner"_s)->isVisible());
-    EXPECT_EQ(part<TextLabel>(*view, u"updated"_s)->text(), u"12 sec ago"_s);
+    EXPECT_EQ(part<ElidedLabel>(*view, u"updated"_s)->text(), u"12 sec ago"_s);
     EXPECT_FALSE(part(*view, u"mutedBell"_s)->isVisible());
     EXPECT_FALSE(part(*view, u"errorMark"_s)->isVisible());
     EXPECT_EQ(part<QAbstractButton>(*view, u"teams"_s)->text(), u"Teams\u2026"_s);
@@ -153,7 +155,7 @@ TEST_F(PopoverViewTest, TheBannerOffersRetryWhenTheServerFailsAndRetryPollsAtOnc
     model.setLastSuccess(clock.now().addSecs(-300));
     settle();
     ASSERT_TRUE(part(*view, u"connectionBanner"_s)->isVisible());
-    EXPECT_EQ(part<TextLabel>(*view, u"bannerText"_s)->text(), u"Can't reach the scores server \u00B7 scores from 5 min ago"_s);
+    EXPECT_EQ(part<ElidedLabel>(*view, u"bannerText"_s)->text(), u"Can't reach the scores server \u00B7 scores from 5 min ago"_s);
     QWidget *retry = part(*view, u"retry"_s);
     ASSERT_TRUE(retry->isVisible());
 
@@ -170,18 +172,18 @@ TEST_F(PopoverViewTest, OfflineBannerHasNoRetry)
     auto view = showPopover();
     saveScreenshot(*view, u"popover-offline"_s);
     ASSERT_TRUE(part(*view, u"connectionBanner"_s)->isVisible());
-    EXPECT_EQ(part<TextLabel>(*view, u"bannerText"_s)->text(), u"Offline \u00B7 scores from 2 hr ago"_s);
+    EXPECT_EQ(part<ElidedLabel>(*view, u"bannerText"_s)->text(), u"Offline \u00B7 scores from 2 hr ago"_s);
     EXPECT_FALSE(part(*view, u"retry"_s)->isVisible());
 
     model.setLastSuccess(std::nullopt);
-    EXPECT_EQ(part<TextLabel>(*view, u"bannerText"_s)->text(), u"Offline \u00B7 waiting for a connection"_s);
+    EXPECT_EQ(part<ElidedLabel>(*view, u"bannerText"_s)->text(), u"Offline \u00B7 waiting for a connection"_s);
 }
 
 TEST_F(PopoverViewTest, TheRelativeTimesTickOnlyWhileShown)
 {
     model.setLastUpdated(clock.now());
     auto view = showPopover();
-    auto *updated = part<TextLabel>(*view, u"updated"_s);
+    auto *updated = part<ElidedLabel>(*view, u"updated"_s);
     EXPECT_EQ(updated->text(), u"0 sec ago"_s);
 
     clock.advance(90);
@@ -203,28 +205,55 @@ TEST_F(PopoverViewTest, ScreensFollowThePickerTheSettingsAndWhatIsFollowed)
 
     click(*part(*view, u"settings"_s));
     EXPECT_EQ(view->screen(), Screen::Settings);
-    EXPECT_NE(view->findChild<QWidget *>(u"settingsScreen"_s), nullptr);
+    ASSERT_NE(view->findChild<SettingsView *>(), nullptr);
+    EXPECT_TRUE(view->findChild<SettingsView *>()->isVisible());
     EXPECT_FALSE(part(*view, u"gameList"_s)->isVisible());
 
     // Nothing followed: the picker, even over the settings.
     model.setFollowed({});
     settle();
     EXPECT_EQ(view->screen(), Screen::TeamPicker);
-    EXPECT_EQ(view->findChild<QWidget *>(u"settingsScreen"_s), nullptr);
-    EXPECT_NE(view->findChild<QWidget *>(u"teamPicker"_s), nullptr);
+    EXPECT_EQ(view->findChild<SettingsView *>(), nullptr);
+    ASSERT_NE(view->findChild<TeamPickerView *>(), nullptr);
+    EXPECT_TRUE(view->findChild<TeamPickerView *>()->isVisible());
 
-    // Following a whole league brings back what was open.
+    // Following a whole league brings back what was open, without Done.
     model.setFollowedLeagues({u"nba"_s});
+    settle();
     EXPECT_EQ(view->screen(), Screen::Settings);
+    EXPECT_EQ(view->findChild<TeamPickerView *>(), nullptr);
+
+    click(*findButton(*view->findChild<SettingsView *>(), u"Done"_s));
+    EXPECT_EQ(view->screen(), Screen::Scores);
+    EXPECT_EQ(view->findChild<SettingsView *>(), nullptr);
+    EXPECT_TRUE(part(*view, u"gameList"_s)->isVisible());
 }
 
-TEST_F(PopoverViewTest, TeamsOpensThePickerWhileThingsAreFollowed)
+TEST_F(PopoverViewTest, TeamsOpensThePickerUntilItsDone)
 {
     auto view = showPopover();
     click(*part(*view, u"teams"_s));
     EXPECT_EQ(view->screen(), Screen::TeamPicker);
     model.setFollowedLeagues({u"nba"_s});
     EXPECT_EQ(view->screen(), Screen::TeamPicker);
+
+    click(*findButton(*view->findChild<TeamPickerView *>(), u"Done"_s));
+    EXPECT_EQ(view->screen(), Screen::Scores);
+    EXPECT_EQ(view->findChild<TeamPickerView *>(), nullptr);
+}
+
+TEST_F(PopoverViewTest, TheHeightFollowsTheScreenShown)
+{
+    auto view = showPopover();
+    const int scores = view->height();
+    click(*part(*view, u"settings"_s));
+    auto *settings = view->findChild<SettingsView *>();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_NE(view->height(), scores);
+    EXPECT_EQ(view->height(), settings->hasHeightForWidth() ? settings->heightForWidth(PopoverView::fixedWidth) : settings->sizeHint().height());
+    EXPECT_EQ(settings->geometry(), view->rect());
+    click(*findButton(*settings, u"Done"_s));
+    EXPECT_EQ(view->height(), scores);
 }
 
 TEST_F(PopoverViewTest, OneChartAtATime)

@@ -1,12 +1,18 @@
 #pragma once
 
-// A model with a pinned clock for the view tests, real-looking games, and helpers to find
-// what a view shows and to count its repaints.
+// A model with a pinned clock for the view tests, services that keep the settings screen
+// away from the real user's files, real-looking games, and helpers to find what a view
+// shows and to count its repaints.
 
+#include "platform/bundle.h"
+#include "platform/userdefaults.h"
 #include "services/scoremodel.h"
+#include "services/updater.h"
+#include "support/fakeloginitems.h"
 #include "support/fakescoressource.h"
 #include "support/samplegames.h"
-#include "views/textlabel.h"
+#include "support/temporaryhome.h"
+#include "views/elidedlabel.h"
 #include "views/viewservices.h"
 
 #include <QCoreApplication>
@@ -59,12 +65,7 @@ inline Game matchup(const QString &id, const QString &leagueId, GameState state,
 class ViewTest : public testing::Test
 {
 protected:
-    ViewServices services()
-    {
-        ViewServices services;
-        services.clock = &clock;
-        return services;
-    }
+    ViewServices services() { return ViewServices{&clock, LaunchAtLogin::Context{bundle, defaults, loginItems}, &updater}; }
 
     /** Delivers the posted layout, paint and deletion work, as the event loop would. */
     static void settle()
@@ -84,20 +85,25 @@ protected:
         settle();
     }
 
+    TemporaryHome home;
+    UserDefaults defaults{home.quenzoConfig()};
+    Bundle bundle;
+    FakeLoginItems loginItems;
     FakeScoresSource source;
     FixedClock clock{Sample::utc(2026, 12, 13, 20, 0)};
+    Updater updater{bundle, defaults, clock};
     ScoreModel model{source, {}, nullptr, std::vector<FollowedTeam>{FollowedTeam{QStringLiteral("nfl"), Teams::bills}}, clock};
 };
 
 /** The labels that show inside `root`, top to bottom. */
-inline std::vector<TextLabel *> shownLabels(QWidget &root)
+inline std::vector<ElidedLabel *> shownLabels(QWidget &root)
 {
-    std::vector<TextLabel *> shown;
-    for (TextLabel *label : root.findChildren<TextLabel *>()) {
+    std::vector<ElidedLabel *> shown;
+    for (ElidedLabel *label : root.findChildren<ElidedLabel *>()) {
         if (label->isVisibleTo(&root))
             shown.push_back(label);
     }
-    std::stable_sort(shown.begin(), shown.end(), [&](TextLabel *a, TextLabel *b) {
+    std::stable_sort(shown.begin(), shown.end(), [&](ElidedLabel *a, ElidedLabel *b) {
         const QPoint pa = a->mapTo(&root, QPoint());
         const QPoint pb = b->mapTo(&root, QPoint());
         return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
@@ -109,7 +115,7 @@ inline std::vector<TextLabel *> shownLabels(QWidget &root)
 inline QStringList shownTexts(QWidget &root)
 {
     QStringList texts;
-    for (TextLabel *label : shownLabels(root))
+    for (ElidedLabel *label : shownLabels(root))
         texts << label->text();
     return texts;
 }

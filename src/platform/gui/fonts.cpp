@@ -3,6 +3,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 
 #include <cmath>
@@ -23,7 +24,13 @@ struct Entry
     QFontMetricsF exactMetrics;
     double scale = 1;
     Fonts::LineMetrics line;
+    /** Advances of recent texts, at the exact size. */
+    QHash<QString, double> advances;
 };
+
+// The status item measures the same few texts four times a second, and shaping them is most
+// of that work. Past this many texts a font's cache starts over, so memory stays flat.
+constexpr qsizetype s_maxCachedAdvances = 512;
 
 /**
  * The factor that makes a pixel size whole. Qt rounds a font's pixel size to a whole number
@@ -58,7 +65,7 @@ bool hasTabularDigits(const QFont &font)
     return true;
 }
 
-const Entry &entry(const Font &font)
+Entry &entry(const Font &font)
 {
     // Node-based, so the references handed out stay valid. Main thread only.
     static std::map<std::pair<double, int>, Entry> s_entries;
@@ -70,7 +77,7 @@ const Entry &entry(const Font &font)
     QFont exact = makeFont(int(std::lround(font.pixelSize * scale)), font.weight);
     const QFontMetricsF metrics(exact);
     Entry made{makeFont(int(std::lround(font.pixelSize)), font.weight), exact, metrics, scale,
-               {metrics.ascent() / scale, metrics.descent() / scale, metrics.capHeight() / scale}};
+               {metrics.ascent() / scale, metrics.descent() / scale, metrics.capHeight() / scale}, {}};
     return s_entries.emplace(key, std::move(made)).first->second;
 }
 
@@ -107,8 +114,14 @@ const LineMetrics &lineMetrics(const Font &font)
 
 double advance(const Font &font, const QString &text)
 {
-    const Entry &found = entry(font);
-    return found.exactMetrics.horizontalAdvance(text) / found.scale;
+    Entry &found = entry(font);
+    if (const auto cached = found.advances.constFind(text); cached != found.advances.constEnd())
+        return *cached;
+    if (found.advances.size() >= s_maxCachedAdvances)
+        found.advances.clear();
+    const double width = found.exactMetrics.horizontalAdvance(text) / found.scale;
+    found.advances.insert(text, width);
+    return width;
 }
 
 void drawText(QPainter &painter, QPointF origin, const Font &font, const QString &text)

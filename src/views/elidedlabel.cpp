@@ -1,8 +1,7 @@
-#include "textlabel.h"
+#include "elidedlabel.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextDocument>
 #include <QTextLayout>
 
 #include <cmath>
@@ -21,13 +20,13 @@ QString oneLine(const QString &text)
 
 } // namespace
 
-TextLabel::TextLabel(Font font, Color color, QWidget *parent) : QWidget(parent), m_font(font), m_color(std::move(color))
+ElidedLabel::ElidedLabel(Font font, Color color, QWidget *parent) : QWidget(parent), m_font(font), m_color(std::move(color))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     QWidget::setFont(Fonts::qfont(m_font));
 }
 
-void TextLabel::setText(const QString &text)
+void ElidedLabel::setText(const QString &text)
 {
     if (text == m_text)
         return;
@@ -36,7 +35,7 @@ void TextLabel::setText(const QString &text)
     textChanged();
 }
 
-void TextLabel::setTextFont(Font font)
+void ElidedLabel::setTextFont(Font font)
 {
     if (font == m_font)
         return;
@@ -45,7 +44,7 @@ void TextLabel::setTextFont(Font font)
     textChanged();
 }
 
-void TextLabel::setColor(const Color &color)
+void ElidedLabel::setColor(const Color &color)
 {
     if (color == m_color)
         return;
@@ -53,7 +52,7 @@ void TextLabel::setColor(const Color &color)
     update();
 }
 
-void TextLabel::setMaxLines(int lines)
+void ElidedLabel::setMaxLines(int lines)
 {
     lines = std::max(1, lines);
     if (lines == m_maxLines)
@@ -66,7 +65,7 @@ void TextLabel::setMaxLines(int lines)
     textChanged();
 }
 
-void TextLabel::setAlignment(Qt::Alignment alignment)
+void ElidedLabel::setAlignment(Qt::Alignment alignment)
 {
     if (alignment == m_alignment)
         return;
@@ -74,7 +73,7 @@ void TextLabel::setAlignment(Qt::Alignment alignment)
     update();
 }
 
-void TextLabel::textChanged()
+void ElidedLabel::textChanged()
 {
     const double advance = QFontMetricsF(Fonts::qfont(m_font)).horizontalAdvance(oneLine(m_text));
     // A one-line label keeps its height; only a new width needs the layout again.
@@ -84,7 +83,7 @@ void TextLabel::textChanged()
     update();
 }
 
-QSize TextLabel::sizeHint() const
+QSize ElidedLabel::sizeHint() const
 {
     const QFontMetricsF metrics(Fonts::qfont(m_font));
     const QMargins margins = contentsMargins();
@@ -92,7 +91,7 @@ QSize TextLabel::sizeHint() const
             int(std::ceil(metrics.height())) + margins.top() + margins.bottom()};
 }
 
-QSize TextLabel::minimumSizeHint() const
+QSize ElidedLabel::minimumSizeHint() const
 {
     // Narrower than its text, a label elides rather than widening the popover.
     const QFontMetricsF metrics(Fonts::qfont(m_font));
@@ -102,12 +101,12 @@ QSize TextLabel::minimumSizeHint() const
             int(std::ceil(metrics.height())) + margins.top() + margins.bottom()};
 }
 
-bool TextLabel::hasHeightForWidth() const
+bool ElidedLabel::hasHeightForWidth() const
 {
     return m_maxLines > 1;
 }
 
-int TextLabel::heightForWidth(int width) const
+int ElidedLabel::heightForWidth(int width) const
 {
     const QFontMetricsF metrics(Fonts::qfont(m_font));
     const QMargins margins = contentsMargins();
@@ -115,7 +114,7 @@ int TextLabel::heightForWidth(int width) const
     return int(std::ceil(metrics.height() + double(count - 1) * metrics.lineSpacing())) + margins.top() + margins.bottom();
 }
 
-QStringList TextLabel::lines(double width) const
+QStringList ElidedLabel::lines(double width) const
 {
     const QFont &font = Fonts::qfont(m_font);
     const QFontMetricsF metrics(font);
@@ -141,7 +140,7 @@ QStringList TextLabel::lines(double width) const
     return out;
 }
 
-void TextLabel::paintEvent(QPaintEvent *)
+void ElidedLabel::paintEvent(QPaintEvent *)
 {
     if (m_text.isEmpty())
         return;
@@ -162,11 +161,4 @@ void TextLabel::paintEvent(QPaintEvent *)
                          int(horizontal | Qt::AlignVCenter | Qt::TextSingleLine), line);
         top += metrics.lineSpacing();
     }
-}
-
-QString plainToolTip(const QString &text)
-{
-    // A tooltip is rich text whenever Qt guesses so; wrapping the escaped text in a
-    // paragraph makes the guess certain and shows every character as it is.
-    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }

@@ -11,12 +11,12 @@
  * resolved against the palette at drawing time. One line elided at the end, or up to a
  * number of wrapped lines with the last one elided.
  */
-class TextLabel : public QWidget
+class ElidedLabel : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TextLabel(Font font = Fonts::body, Color color = Color::semantic(Color::Role::Label), QWidget *parent = nullptr);
+    explicit ElidedLabel(Font font = Fonts::body, Color color = Color::semantic(Color::Role::Label), QWidget *parent = nullptr);
 
     const QString &text() const { return m_text; }
     /** Repaints, and asks for a new layout, only when the text differs. */
@@ -50,9 +50,3 @@ private:
     /** The unwrapped text's advance, kept because layouts ask for it often. */
     double m_advance = 0;
 };
-
-/**
- * A tooltip that shows `text` exactly, angle brackets and ampersands included, whatever it
- * holds; empty for an empty text (no tooltip).
- */
-[[nodiscard]] QString plainToolTip(const QString &text);

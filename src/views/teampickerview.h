@@ -1,0 +1,76 @@
+#pragma once
+
+#include "data/league.h"
+#include "data/team.h"
+#include "views/viewservices.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <vector>
+
+class LeagueRow;
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class ScoreModel;
+class TeamRow;
+class TextLabel;
+
+/**
+ * The team picker: follow and unfollow teams and whole leagues from a searchable list of
+ * one offered league's teams, with a strip of chips of everything followed. Its league,
+ * search and list start afresh with each picker.
+ */
+class TeamPickerView : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TeamPickerView)
+
+public:
+    TeamPickerView(ScoreModel &model, ViewServices services, QWidget *parent = nullptr);
+    ~TeamPickerView() override;
+
+Q_SIGNALS:
+    /** "Done" was pressed: back to the scores. */
+    void done();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildStrip();
+    QWidget *buildControls();
+    QWidget *buildList();
+    /** Fills the list with the selected league's teams; a run for a league no longer selected leaves the list alone. */
+    QCoro::Task<> load();
+    void selectLeague(const League &league);
+    void showFollowed();
+    void showChips();
+    void showList();
+    void showMarks();
+
+    ScoreModel &m_model;
+    League m_league;
+    std::vector<Team> m_teams;
+    bool m_loading = false;
+    QString m_query;
+
+    TextLabel *m_title = nullptr;
+    QPushButton *m_done = nullptr;
+    QWidget *m_strip = nullptr;
+    QScrollArea *m_stripArea = nullptr;
+    QWidget *m_chips = nullptr;
+    QButtonGroup *m_leagues = nullptr;
+    QLineEdit *m_search = nullptr;
+    QWidget *m_spinner = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_rows = nullptr;
+    QLabel *m_message = nullptr;
+    LeagueRow *m_leagueRow = nullptr;
+    std::vector<TeamRow *> m_teamRows;
+};

@@ -1,0 +1,227 @@
+#include "viewwidgets.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace {
+
+// The mini switch and its knob's inset from the track's edge.
+constexpr QSize s_switchSize(26, 15);
+constexpr qreal s_knobInset = 1.5;
+// The busy indicator's size, spoke count and turn time.
+constexpr int s_spinnerSize = 18;
+constexpr int s_spokes = 12;
+constexpr int s_turnMs = 1000;
+// A settings card's corner radius, fill opacity, outline opacity and outline width.
+constexpr qreal s_cardRadius = 8;
+constexpr qreal s_cardFillOpacity = 0.6;
+constexpr qreal s_cardOutlineOpacity = 0.5;
+constexpr qreal s_cardOutlineWidth = 0.5;
+
+} // namespace
+
+Divider::Divider(int leadingInset, int trailingInset, QWidget *parent)
+    : QWidget(parent)
+    , m_leadingInset(leadingInset)
+    , m_trailingInset(trailingInset)
+{
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void Divider::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRect line = rect().adjusted(layoutDirection() == Qt::LeftToRight ? m_leadingInset : m_trailingInset, 0,
+                                       -(layoutDirection() == Qt::LeftToRight ? m_trailingInset : m_leadingInset), 0);
+    painter.fillRect(line, Color::semantic(Color::Role::Separator).resolved(palette()));
+}
+
+TextLabel::TextLabel(const QString &text, const Font &font, const Color &color, QWidget *parent)
+    : QLabel(parent)
+    , m_color(color)
+{
+    // Names come from the network: never read as markup.
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setFont(Fonts::qfont(font));
+    applyColor();
+}
+
+void TextLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColor();
+}
+
+void TextLabel::applyColor()
+{
+    QPalette themed = palette();
+    const QColor resolved = m_color.resolved(themed);
+    // Setting an equal palette sends no change, so this ends.
+    if (themed.color(QPalette::WindowText) == resolved)
+        return;
+    themed.setColor(QPalette::WindowText, resolved);
+    setPalette(themed);
+}
+
+TextButton::TextButton(const QString &text, const Font &font, const Color &color, QWidget *parent)
+    : QPushButton(text, parent)
+    , m_color(color)
+{
+    setFont(Fonts::qfont(font));
+    setFlat(true);
+    setAutoDefault(false);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize TextButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()), metrics.height()};
+}
+
+void TextButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QColor color = m_color.resolved(palette());
+    if (!isEnabled())
+        color.setAlphaF(color.alphaF() * 0.5f);
+    else if (isDown())
+        color.setAlphaF(color.alphaF() * 0.7f);
+    painter.setPen(color);
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    if (hasFocus()) {
+        QColor focus = Color::semantic(Color::Role::Accent).resolved(palette());
+        painter.setPen(QPen(focus, 1, Qt::DotLine));
+        painter.drawLine(rect().bottomLeft(), rect().bottomRight());
+    }
+}
+
+SwitchButton::SwitchButton(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize SwitchButton::sizeHint() const
+{
+    return s_switchSize;
+}
+
+void SwitchButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(0.5);
+
+    const QRectF track = QRectF(QPointF(0, 0), QSizeF(s_switchSize)).translated((width() - s_switchSize.width()) / 2.0,
+                                                                               (height() - s_switchSize.height()) / 2.0);
+    const qreal radius = track.height() / 2;
+    const Color trackColor = isChecked() ? Color::semantic(Color::Role::Accent)
+                                         : Color::semantic(Color::Role::TertiaryLabel).withOpacity(0.6);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(trackColor.resolved(palette()));
+    painter.drawRoundedRect(track, radius, radius);
+
+    const qreal knob = track.height() - 2 * s_knobInset;
+    const qreal x = isChecked() ? track.right() - s_knobInset - knob : track.left() + s_knobInset;
+    const QRectF knobRect(x, track.top() + s_knobInset, knob, knob);
+    painter.setBrush(Color::white().resolved(palette()));
+    painter.setPen(QPen(Color::semantic(Color::Role::Separator).resolved(palette()), 0.5));
+    painter.drawEllipse(knobRect);
+
+    if (hasFocus()) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Color::semantic(Color::Role::Accent).withOpacity(0.5).resolved(palette()), 1.5));
+        painter.drawRoundedRect(track.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
+    }
+}
+
+Spinner::Spinner(QWidget *parent)
+    : QWidget(parent)
+{
+    m_turn.setStartValue(0);
+    m_turn.setEndValue(s_spokes);
+    m_turn.setDuration(s_turnMs);
+    m_turn.setLoopCount(-1);
+    connect(&m_turn, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize Spinner::sizeHint() const
+{
+    return {s_spinnerSize, s_spinnerSize};
+}
+
+void Spinner::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor base = Color::semantic(Color::Role::SecondaryLabel).resolved(palette());
+    const qreal side = std::min(width(), height());
+    const qreal outer = side / 2;
+    const qreal inner = outer * 0.45;
+    const int lead = m_turn.currentValue().toInt() % s_spokes;
+    painter.translate(width() / 2.0, height() / 2.0);
+    for (int i = 0; i < s_spokes; ++i) {
+        // The leading spoke is darkest; the ones behind it fade.
+        const int behind = (lead - i + s_spokes) % s_spokes;
+        QColor color = base;
+        color.setAlphaF(base.alphaF() * static_cast<float>(1.0 - 0.75 * behind / (s_spokes - 1)));
+        painter.setPen(QPen(color, side / 9, Qt::SolidLine, Qt::RoundCap));
+        const qreal angle = 2 * M_PI * i / s_spokes;
+        painter.drawLine(QPointF(std::sin(angle) * inner, -std::cos(angle) * inner),
+                         QPointF(std::sin(angle) * (outer - side / 18), -std::cos(angle) * (outer - side / 18)));
+    }
+}
+
+void Spinner::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_turn.start();
+}
+
+void Spinner::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_turn.stop();
+}
+
+Card::Card(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+void Card::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The outline lies inside the shape, as an inner border does.
+    const qreal half = s_cardOutlineWidth / 2;
+    const QRectF shape = QRectF(rect()).adjusted(half, half, -half, -half);
+    painter.setPen(QPen(Color::semantic(Color::Role::Separator).withOpacity(s_cardOutlineOpacity).resolved(palette()),
+                        s_cardOutlineWidth));
+    painter.setBrush(Color::semantic(Color::Role::QuaternaryFill).withOpacity(s_cardFillOpacity).resolved(palette()));
+    painter.drawRoundedRect(shape, s_cardRadius - half, s_cardRadius - half);
+}
+
+bool pressesDefault(QKeyEvent *event, QAbstractButton *button)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    if (!button || !button->isVisible() || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
+}

@@ -1,0 +1,181 @@
+#include "platform/gui/attributedtext.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr Font s_font{13, QFont::Normal};
+constexpr Font s_small{11.5, QFont::Medium};
+
+QPalette lightPalette()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0xEE, 0xEE, 0xF0));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    return palette;
+}
+
+TextRun text(const QString &value, Font font = s_font, Color foreground = Color::black(),
+             std::optional<Color> background = std::nullopt)
+{
+    return TextRun{value, font, foreground, background};
+}
+
+/** Draws `line` at the top-left corner of a transparent image, 4 device pixels a point. */
+QImage render(const AttributedText &line, const QPalette &palette, QSize size = QSize(120, 30))
+{
+    constexpr int scale = 4;
+    QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    line.draw(painter, QPointF(0, 0), palette);
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+/** The pixel under the point (x, y) in device-independent pixels. */
+QRgb at(const QImage &image, double x, double y)
+{
+    return image.pixel(int(x * image.devicePixelRatio()), int(y * image.devicePixelRatio()));
+}
+
+TEST(AttributedTextTest, ComparesByValue)
+{
+    AttributedText a;
+    a.append(text(u"KC 21"_s)).append(ImageRun{QSizeF(6, 1), 0, BlankImage{}});
+    AttributedText b;
+    b.append(text(u"KC 21"_s)).append(ImageRun{QSizeF(6, 1), 0, BlankImage{}});
+    EXPECT_EQ(a, b);
+
+    AttributedText otherText;
+    otherText.append(text(u"KC 24"_s)).append(ImageRun{QSizeF(6, 1), 0, BlankImage{}});
+    EXPECT_NE(a, otherText);
+
+    AttributedText otherColour;
+    otherColour.append(text(u"KC 21"_s, s_font, Color::white())).append(ImageRun{QSizeF(6, 1), 0, BlankImage{}});
+    EXPECT_NE(a, otherColour);
+
+    AttributedText otherImage;
+    otherImage.append(text(u"KC 21"_s)).append(ImageRun{QSizeF(6, 1), 0, SymbolImage{u"xmark"_s, 13, Symbol::Weight::Regular, Color::black()}});
+    EXPECT_NE(a, otherImage);
+
+    AttributedText joined;
+    joined.append(AttributedText{}.append(text(u"KC 21"_s)));
+    joined.append(AttributedText{}.append(ImageRun{QSizeF(6, 1), 0, BlankImage{}}));
+    EXPECT_EQ(joined, a);
+}
+
+TEST(AttributedTextTest, MeasuresAdvancesAndTheTallestRuns)
+{
+    AttributedText line;
+    line.append(text(u"KC 21"_s)).append(ImageRun{QSizeF(6, 1), 0, BlankImage{}}).append(text(u"Q4 2:00"_s, s_small));
+    const TextMetrics metrics = line.measure();
+    const Fonts::LineMetrics &regular = Fonts::lineMetrics(s_font);
+    EXPECT_DOUBLE_EQ(metrics.width, Fonts::advance(s_font, u"KC 21"_s) + 6 + Fonts::advance(s_small, u"Q4 2:00"_s));
+    EXPECT_DOUBLE_EQ(metrics.baseline, regular.ascent);
+    EXPECT_DOUBLE_EQ(metrics.height, regular.ascent + regular.descent);
+
+    // An image standing higher than the font's ascent, and one hanging below its descent.
+    AttributedText tall = line;
+    tall.append(ImageRun{QSizeF(4, 30), 2, BlankImage{}});
+    EXPECT_DOUBLE_EQ(tall.measure().baseline, 32);
+    EXPECT_DOUBLE_EQ(tall.measure().height, 32 + regular.descent);
+    AttributedText deep = line;
+    deep.append(ImageRun{QSizeF(4, 4), -10, BlankImage{}});
+    EXPECT_DOUBLE_EQ(deep.measure().height, regular.ascent + 10);
+
+    EXPECT_EQ(AttributedText{}.measure().width, 0);
+}
+
+TEST(AttributedTextTest, DrawsMarkupAsPlainText)
+{
+    AttributedText markup;
+    markup.append(text(u"<b>X</b>"_s));
+    const QImage image = render(markup, lightPalette());
+    const double width = markup.measure().width;
+    ASSERT_GT(width, Fonts::advance(s_font, u"X"_s) * 4);
+    // The closing ">" is drawn near the end of the literal text's advance.
+    bool inkNearTheEnd = false;
+    for (double y = 0; y < 16; y += 0.25)
+        inkNearTheEnd = inkNearTheEnd || qAlpha(at(image, width - 3, y)) > 0;
+    EXPECT_TRUE(inkNearTheEnd);
+}
+
+TEST(AttributedTextTest, ABackgroundFillsTheRunsAdvanceFromAscentToDescent)
+{
+    AttributedText line;
+    line.append(ImageRun{QSizeF(10, 1), 0, BlankImage{}});
+    line.append(text(u" A "_s, s_font, Color::white(), Color::rgb(1, 0, 0)));
+    const QImage image = render(line, lightPalette());
+    const Fonts::LineMetrics &metrics = Fonts::lineMetrics(s_font);
+    const double advance = Fonts::advance(s_font, u" A "_s);
+
+    EXPECT_EQ(at(image, 10.5, 0.5), qRgb(255, 0, 0));
+    EXPECT_EQ(at(image, 10.5, metrics.ascent + metrics.descent - 0.5), qRgb(255, 0, 0));
+    EXPECT_EQ(qAlpha(at(image, 9.5, 5)), 0);
+    EXPECT_EQ(qAlpha(at(image, 10 + advance + 0.5, 5)), 0);
+    EXPECT_EQ(qAlpha(at(image, 12, metrics.ascent + metrics.descent + 0.5)), 0);
+}
+
+TEST(AttributedTextTest, AnImageStandsItsOffsetAboveTheBaseline)
+{
+    AttributedText line;
+    line.append(text(u"A"_s));
+    line.append(ImageRun{QSizeF(8, 8), 3, SwatchImage{Color::rgb(0, 0, 1), false, Color::rgb(0, 0, 1), false}});
+    const QImage image = render(line, lightPalette());
+    const double baseline = line.measure().baseline;
+    const double x = Fonts::advance(s_font, u"A"_s) + 4;
+
+    EXPECT_EQ(at(image, x, baseline - 3 - 4), qRgb(0, 0, 255)); // the disc's centre
+    EXPECT_EQ(qAlpha(at(image, x, baseline - 3 + 0.25)), 0);    // just below its bottom edge
+    EXPECT_EQ(qAlpha(at(image, x, baseline - 11 - 0.25)), 0);   // just above its top edge
+}
+
+TEST(AttributedTextTest, ASwatchFollowsTheAppearanceOfWhatDrawsIt)
+{
+    AttributedText line;
+    line.append(ImageRun{QSizeF(20, 20), 0, SwatchImage{Color::rgb(1, 0, 0), false, Color::rgb(0, 1, 0), true}});
+    const QImage light = render(line, lightPalette(), QSize(30, 30));
+    const QImage dark = render(line, darkPalette(), QSize(30, 30));
+
+    EXPECT_EQ(at(light, 10, 10), qRgb(255, 0, 0));
+    EXPECT_EQ(at(dark, 10, 10), qRgb(0, 255, 0));
+    // Just inside the disc's edge: the plain fill in light, the white ring over it in dark.
+    EXPECT_EQ(at(light, 0.8, 10), qRgb(255, 0, 0));
+    const QColor ring = QColor::fromRgba(at(dark, 0.8, 10));
+    EXPECT_EQ(ring.alpha(), 255);
+    EXPECT_GT(ring.red(), 120);
+    EXPECT_GT(ring.blue(), 120);
+}
+
+TEST(AttributedTextTest, SemanticColoursResolveAgainstThePalette)
+{
+    AttributedText line;
+    line.append(text(u"MMMM"_s, Font{40, QFont::Bold}, Color::semantic(Color::Role::Label)));
+    const QImage light = render(line, lightPalette(), QSize(200, 60));
+    const QImage dark = render(line, darkPalette(), QSize(200, 60));
+
+    const auto strongest = [](const QImage &image) {
+        QRgb best = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) > qAlpha(best))
+                    best = image.pixel(x, y);
+            }
+        }
+        return QColor::fromRgba(best);
+    };
+    EXPECT_NEAR(strongest(light).alphaF(), 0.85, 0.01);
+    EXPECT_EQ(strongest(light).red(), 0);
+    EXPECT_NEAR(strongest(dark).alphaF(), 0.85, 0.01);
+    EXPECT_EQ(strongest(dark).red(), 255);
+}
+
+} // namespace

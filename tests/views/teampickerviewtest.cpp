@@ -1,0 +1,326 @@
+#include "views/teampickerview.h"
+
+#include "platform/bundle.h"
+#include "platform/clock.h"
+#include "platform/userdefaults.h"
+#include "services/scoremodel.h"
+#include "support/fakeloginitems.h"
+#include "support/fakescoressource.h"
+#include "support/temporaryhome.h"
+#include "support/screenshots.h"
+#include "views/pickerwidgets.h"
+#include "views/viewtesting.h"
+#include "views/viewwidgets.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QDateTime s_now(QDate(2025, 1, 4), QTime(12, 0), Qt::UTC);
+
+const League &nfl()
+{
+    return *League::byId(u"nfl");
+}
+
+const League &nba()
+{
+    return *League::byId(u"nba");
+}
+
+const std::vector<Team> &builtIn(const QString &leagueId)
+{
+    return *Team::builtIn().constFind(leagueId);
+}
+
+const Team &teamOf(const QString &leagueId, const QString &abbreviation)
+{
+    for (const Team &team : builtIn(leagueId)) {
+        if (team.abbreviation == abbreviation)
+            return team;
+    }
+    throw std::logic_error("no such built-in team");
+}
+
+/** A picker over a model without a store and a scripted feed. */
+class TeamPickerViewTest : public testing::Test
+{
+protected:
+    std::unique_ptr<TeamPickerView> make()
+    {
+        auto view = std::make_unique<TeamPickerView>(
+            model, ViewServices{&clock, LaunchAtLogin::Context{bundle, defaults, loginItems}, nullptr});
+        view->resize(340, view->sizeHint().height());
+        view->show();
+        return view;
+    }
+
+    static std::vector<QString> shownTeams(const TeamPickerView &view)
+    {
+        std::vector<QString> out;
+        for (const TeamRow *row : view.findChildren<TeamRow *>()) {
+            if (row->isVisible())
+                out.push_back(row->team().abbreviation);
+        }
+        return out;
+    }
+
+    static bool showsSpinner(const TeamPickerView &view)
+    {
+        const Spinner *spinner = view.findChild<Spinner *>();
+        return spinner && spinner->isVisible();
+    }
+
+    static QString visibleMessage(const TeamPickerView &view)
+    {
+        for (const QLabel *label : view.findChildren<QLabel *>()) {
+            if (label->isVisible() && (label->text() == u"Couldn't load teams."_s || label->text() == u"No matches."_s))
+                return label->text();
+        }
+        return {};
+    }
+
+    static LeagueRow *leagueRow(const TeamPickerView &view)
+    {
+        LeagueRow *row = view.findChild<LeagueRow *>();
+        return row && row->isVisible() ? row : nullptr;
+    }
+
+    static std::vector<QString> chipTexts(const TeamPickerView &view)
+    {
+        std::vector<QString> out;
+        for (const FollowChip *chip : view.findChildren<FollowChip *>()) {
+            if (chip->isVisible())
+                out.push_back(chip->chip().text);
+        }
+        return out;
+    }
+
+    static QString title(const TeamPickerView &view)
+    {
+        for (const QLabel *label : view.findChildren<QLabel *>()) {
+            if (label->text() == u"Following"_s || label->text() == u"Pick teams or leagues"_s)
+                return label->text();
+        }
+        return {};
+    }
+
+    TemporaryHome home;
+    UserDefaults defaults{home.quenzoConfig()};
+    Bundle bundle;
+    FakeLoginItems loginItems;
+    FakeScoresSource source;
+    FixedClock clock{s_now};
+    ScoreModel model{source, {}, nullptr, std::nullopt, clock};
+};
+
+TEST_F(TeamPickerViewTest, NothingFollowedAsksToPickWithoutDoneOrStrip)
+{
+    source.setTeams(u"nfl"_s, builtIn(u"nfl"_s));
+    auto view = make();
+    ASSERT_TRUE(waitUntil([&] { return !shownTeams(*view).empty(); }));
+
+    EXPECT_EQ(title(*view), u"Pick teams or leagues"_s);
+    EXPECT_FALSE(findButton(*view, u"Done"_s)->isVisible());
+    EXPECT_TRUE(chipTexts(*view).empty());
+    ASSERT_NE(leagueRow(*view), nullptr);
+    EXPECT_EQ(leagueRow(*view)->text(), u"All NFL games"_s);
+    EXPECT_EQ(shownTeams(*view).size(), builtIn(u"nfl"_s).size());
+    EXPECT_EQ(view->findChild<QScrollArea *>(u"teamList"_s)->height(), 320);
+    saveScreenshot(*view, u"picker-empty"_s);
+}
+
+TEST_F(TeamPickerViewTest, FollowingAFirstTeamBringsTitleDoneAndChip)
+{
+    source.setTeams(u"nfl"_s, builtIn(u"nfl"_s));
+    auto view = make();
+    ASSERT_TRUE(waitUntil([&] { return !shownTeams(*view).empty(); }));
+
+    TeamRow *patriots = nullptr;
+    for (TeamRow *row : view->findChildren<TeamRow *>()) {
+        if (row->team().abbreviation == u"NE"_s)
+            patriots = row;
+    }
+    ASSERT_NE(patriots, nullptr);
+    EXPECT_FALSE(patriots->isChecked());
+    patriots->click();
+
+    EXPECT_TRUE(model.isFollowing(patriots->team(), nfl()));
+    EXPECT_TRUE(patriots->isChecked());
+    EXPECT_EQ(title(*view), u"Following"_s);
+    EXPECT_TRUE(findButton(*view, u"Done"_s)->isVisible());
+    EXPECT_EQ(chipTexts(*view), std::vector<QString>{u"NE"_s});
+
+    int done = 0;
+    QObject::connect(view.get(), &TeamPickerView::done, view.get(), [&done] { ++done; });
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.get(), &press);
+    EXPECT_EQ(done, 1);
+}
+
+TEST_F(TeamPickerViewTest, SwitchingLeagueShowsTheSpinnerThenThatLeaguesTeams)
+{
+    source.setTeams(u"nfl"_s, builtIn(u"nfl"_s));
+    source.setTeams(u"nba"_s, builtIn(u"nba"_s), 100ms);
+    auto view = make();
+    ASSERT_TRUE(waitUntil([&] { return !shownTeams(*view).empty(); }));
+
+    QToolButton *nbaSegment = findByText<QToolButton>(*view, u"NBA"_s);
+    ASSERT_NE(nbaSegment, nullptr);
+    nbaSegment->click();
+    EXPECT_TRUE(showsSpinner(*view));
+    EXPECT_TRUE(shownTeams(*view).empty());
+
+    ASSERT_TRUE(waitUntil([&] { return !shownTeams(*view).empty(); }));
+    EXPECT_FALSE(showsSpinner(*view));
+    EXPECT_EQ(shownTeams(*view).size(), builtIn(u"nba"_s).size());
+    EXPECT_EQ(shownTeams(*view).front(), builtIn(u"nba"_s).front().abbreviation);
+    ASSERT_NE(leagueRow(*view), nullptr);
+    EXPECT_EQ(leagueRow(*view)->text(), u"All NBA games"_s);
+
+    // The league row follows the whole league shown.
+    leagueRow(*view)->click();
+    EXPECT_EQ(model.followedLeagues(), QStringList{u"nba"_s});
+    EXPECT_TRUE(leagueRow(*view)->isChecked());
+    EXPECT_EQ(chipTexts(*view), std::vector<QString>{u"NBA"_s});
+}
+
+TEST_F(TeamPickerViewTest, AFailedLoadSaysSoWithoutTheLeagueRowAndLoadsAgainLater)
+{
+    source.queueTeams(u"nfl"_s, UrlError::make(UrlError::Code::CannotConnect, u"offline"_s));
+    source.setTeams(u"nba"_s, builtIn(u"nba"_s));
+    auto view = make();
+    ASSERT_TRUE(waitUntil([&] { return !visibleMessage(*view).isEmpty(); }));
+    EXPECT_EQ(visibleMessage(*view), u"Couldn't load teams."_s);
+    EXPECT_EQ(leagueRow(*view), nullptr);
+    EXPECT_FALSE(showsSpinner(*view));
+
+    // Away and back asks again.
+    source.setTeams(u"nfl"_s, builtIn(u"nfl"_s));
+    findByText<QToolButton>(*view, u"NBA"_s)->click();
+    findByText<QToolButton>(*view, u"NFL"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return shownTeams(*view).size() == builtIn(u"nfl"_s).size(); }));
+    EXPECT_TRUE(visibleMessage(*view).isEmpty());
+}
+
+TEST_F(TeamPickerViewTest, SearchFiltersTheRowsAndHidesTheLeagueRow)
+{
+    source.setTeams(u"nfl"_s, builtIn(u"nfl"_s));
+    auto view = make();
+    ASSERT_TRUE(waitUntil([&] { return !shownTeams(*view).empty(); }));
+    auto *search = view->findChild<QLineEdit *>();
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->placeholderText(), u"Search"_s);
+
+    search->setText(u"   "_s);
+    EXPECT_EQ(shownTeams(*view).size(), builtIn(u"nfl"_s).size());
+    EXPECT_EQ(leagueRow(*view), nullptr);
+
+    search->setText(u"GIA"_s);
+    EXPECT_EQ(shownTeams(*view), std::vector<QString>{u"NYG"_s});
+
+    search->setText(u"zzz"_s);
+    EXPECT_TRUE(shownTeams(*view).empty());
+    EXPECT_EQ(visibleMessage(*view), u"No matches."_s);
+    EXPECT_EQ(leagueRow(*view), nullptr);
+}
+
+TEST_F(TeamPickerViewTest, ALoadForALeagueNoLongerShownLeavesTheListAlone)
+{
+    source.setTeams(u"nfl"_s, builtIn(u"nfl"_s), 300ms);
+    source.setTeams(u"nba"_s, builtIn(u"nba"_s));
+    auto view = make();
+    findByText<QToolButton>(*view, u"NBA"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return !shownTeams(*view).empty(); }));
+    ASSERT_EQ(source.calls(FakeScoresSource::Operation::Teams, u"nfl"_s).size(), 1u);
+
+    // The NFL answer arrives after the NBA one; the NBA list stays, the model keeps the NFL one.
+    spin(400ms);
+    EXPECT_EQ(shownTeams(*view).front(), builtIn(u"nba"_s).front().abbreviation);
+    EXPECT_EQ(shownTeams(*view).size(), builtIn(u"nba"_s).size());
+    findByText<QToolButton>(*view, u"NFL"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return shownTeams(*view).size() == builtIn(u"nfl"_s).size(); }));
+    EXPECT_EQ(source.calls(FakeScoresSource::Operation::Teams, u"nfl"_s).size(), 1u);
+}
+
+TEST_F(TeamPickerViewTest, ALoadEndingAfterThePickerIsGoneTouchesNothing)
+{
+    source.setTeams(u"nfl"_s, builtIn(u"nfl"_s), 50ms);
+    auto view = make();
+    view.reset();
+    spin(150ms);
+    // The model still stored what it fetched.
+    ASSERT_EQ(source.calls(FakeScoresSource::Operation::Teams).size(), 1u);
+    auto again = make();
+    EXPECT_EQ(shownTeams(*again).size(), builtIn(u"nfl"_s).size());
+    EXPECT_EQ(source.calls(FakeScoresSource::Operation::Teams).size(), 1u);
+}
+
+TEST_F(TeamPickerViewTest, ChipsUnfollowAndAChipOfAnUnknownLeagueDoesNothing)
+{
+    source.setTeams(u"nfl"_s, builtIn(u"nfl"_s));
+    model.toggle(nba());
+    model.toggle(teamOf(u"nfl"_s, u"KC"_s), nfl());
+    model.setFollowed({model.followed().front(), FollowedTeam{u"xfl"_s, teamOf(u"nfl"_s, u"BUF"_s)}});
+    model.setFollowedLeagues({u"xfl"_s, u"nba"_s});
+    auto view = make();
+
+    EXPECT_EQ(chipTexts(*view), (std::vector<QString>{u"NBA"_s, u"KC"_s, u"BUF"_s}));
+    const auto chips = view->findChildren<FollowChip *>();
+    ASSERT_EQ(chips.size(), 3);
+    EXPECT_EQ(chips[0]->accessibleName(), u"Unfollow all NBA games"_s);
+    EXPECT_EQ(chips[1]->accessibleName(), u"Unfollow Kansas City Chiefs"_s);
+
+    chips[2]->click();
+    EXPECT_EQ(model.followed().size(), 2u);
+    chips[0]->click();
+    EXPECT_EQ(model.followedLeagues(), QStringList{u"xfl"_s});
+    EXPECT_EQ(chipTexts(*view), (std::vector<QString>{u"KC"_s, u"BUF"_s}));
+    for (FollowChip *chip : view->findChildren<FollowChip *>()) {
+        if (chip->chip().text == u"KC"_s)
+            chip->click();
+    }
+    EXPECT_EQ(chipTexts(*view), std::vector<QString>{u"BUF"_s});
+    EXPECT_EQ(model.followed(), (std::vector<FollowedTeam>{FollowedTeam{u"xfl"_s, teamOf(u"nfl"_s, u"BUF"_s)}}));
+}
+
+TEST_F(TeamPickerViewTest, ANameWithMarkupShowsAsWritten)
+{
+    Team odd = teamOf(u"nfl"_s, u"NE"_s);
+    odd.displayName = u"<b>Bold</b> & Co"_s;
+    source.setTeams(u"nfl"_s, std::vector<Team>{odd});
+    model.toggle(odd, nfl());
+    auto view = make();
+    ASSERT_TRUE(waitUntil([&] { return !shownTeams(*view).empty(); }));
+    const FollowChip *chip = view->findChild<FollowChip *>();
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->toolTip(), u"<qt>Unfollow &lt;b&gt;Bold&lt;/b&gt; &amp; Co</qt>"_s);
+    EXPECT_EQ(view->findChild<TeamRow *>()->accessibleName(), u"<b>Bold</b> & Co"_s);
+}
+
+TEST_F(TeamPickerViewTest, ScreenshotWithFollowedTeamsAndASearch)
+{
+    source.setTeams(u"nfl"_s, builtIn(u"nfl"_s));
+    model.toggle(nfl());
+    model.toggle(teamOf(u"nfl"_s, u"NE"_s), nfl());
+    model.toggle(teamOf(u"nfl"_s, u"NYG"_s), nfl());
+    auto view = make();
+    ASSERT_TRUE(waitUntil([&] { return !shownTeams(*view).empty(); }));
+    view->findChild<QLineEdit *>()->setText(u"new"_s);
+    EXPECT_EQ(shownTeams(*view), (std::vector<QString>{u"NE"_s, u"NO"_s, u"NYG"_s, u"NYJ"_s}));
+    view->resize(340, view->sizeHint().height());
+    saveScreenshot(*view, u"picker-search"_s);
+}
+
+} // namespace
