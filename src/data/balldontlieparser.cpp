@@ -93,38 +93,34 @@ NBAGameDTO decodeNbaGame(const Json::Value &value)
 
 // Lenient readers of the play record: a value of the wrong type reads as absent.
 
-std::optional<QString> lenientString(const QJsonObject &object, QLatin1StringView key)
+std::optional<QString> lenientString(const Json::Object &object, QLatin1StringView key)
 {
-    const QJsonValue value = object.value(key);
-    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+    const std::optional<Json::Value> value = object.optional(key);
+    return value ? value->asString() : std::nullopt;
 }
 
-std::optional<qint64> lenientInteger(const QJsonObject &object, QLatin1StringView key)
+std::optional<qint64> lenientInteger(const Json::Object &object, QLatin1StringView key)
 {
-    const QJsonValue value = object.value(key);
-    if (!value.isDouble())
-        return std::nullopt;
-    const Result<qint64> integer = Json::decodeValue(value, [](const Json::Value &number) { return number.toInteger(); });
-    return integer ? std::optional<qint64>(*integer) : std::nullopt;
+    const std::optional<Json::Value> value = object.optional(key);
+    return value ? value->asInteger() : std::nullopt;
 }
 
 PlayDTO decodePlay(const Json::Value &value)
 {
     const Json::Object object = value.toObject();
-    const QJsonObject &raw = object.raw();
     PlayDTO play;
     // The id comes as a string or as a number; only it can fail the play (and the page).
     const Json::Value id = object.required("id"_L1);
-    play.id = id.raw().isString() ? id.raw().toString() : QString::number(id.toInteger());
-    play.type_text = lenientString(raw, "type_text"_L1);
-    play.text = lenientString(raw, "text"_L1);
-    play.period = lenientInteger(raw, "period"_L1);
-    play.clock_display = lenientString(raw, "clock_display"_L1);
-    play.end_possession_text = lenientString(raw, "end_possession_text"_L1);
-    const QJsonValue team = raw.value("team"_L1);
-    if (team.isObject()) {
+    play.id = id.isString() ? id.toString() : QString::number(id.toInteger());
+    play.type_text = lenientString(object, "type_text"_L1);
+    play.text = lenientString(object, "text"_L1);
+    play.period = lenientInteger(object, "period"_L1);
+    play.clock_display = lenientString(object, "clock_display"_L1);
+    play.end_possession_text = lenientString(object, "end_possession_text"_L1);
+    const std::optional<Json::Value> team = object.optional("team"_L1);
+    if (team && team->isObject()) {
         // The team reads as a whole under the strict rules, or not at all.
-        const Result<BDLTeam> decoded = Json::decodeValue(team, decodeTeam);
+        const Result<BDLTeam> decoded = Json::decodeValue(*team, decodeTeam);
         if (decoded)
             play.team = *decoded;
     }

@@ -30,23 +30,29 @@ QCoro::Task<Result<QByteArray>> EspnFeed::get(QString path)
     co_return co_await HTTP::fetch(&m_session, *url);
 }
 
+QCoro::Task<Result<std::vector<Game>>> EspnFeed::games(QString leagueId, QString path)
+{
+    const std::shared_ptr<Memos> memos = m_memos;
+    const Result<QByteArray> body = co_await get(path);
+    // The league id is part of the request: the games carry it.
+    co_return memos->games.decoded(leagueId + u' ' + path, body,
+                                   [&leagueId](const QByteArray &bytes) { return EspnParser::events(bytes, leagueId); });
+}
+
 QCoro::Task<Result<std::vector<Game>>> EspnFeed::scoreboard(League league)
 {
     QString path = league.path + u"/scoreboard"_s;
     if (!league.scoreboardQuery.isEmpty())
         path += u'?' + league.scoreboardQuery;
-    const Result<QByteArray> body = co_await get(std::move(path));
-    if (!body)
-        co_return body.error();
-    co_return EspnParser::events(*body, league.id);
+    return games(league.id, std::move(path));
 }
 
 QCoro::Task<Result<std::vector<Team>>> EspnFeed::teams(League league)
 {
-    const Result<QByteArray> body = co_await get(league.path + u"/teams?limit=1000"_s);
-    if (!body)
-        co_return body.error();
-    co_return EspnParser::teams(*body);
+    const QString path = league.path + u"/teams?limit=1000"_s;
+    const std::shared_ptr<Memos> memos = m_memos;
+    const Result<QByteArray> body = co_await get(path);
+    co_return memos->teams.decoded(path, body, EspnParser::teams);
 }
 
 QCoro::Task<Result<std::vector<Game>>> EspnFeed::schedule(League league, QString teamId)
@@ -54,11 +60,7 @@ QCoro::Task<Result<std::vector<Game>>> EspnFeed::schedule(League league, QString
     // The id comes from outside data: it must name one segment, whatever it contains.
     if (teamId.isEmpty() || teamId == u"."_s || teamId == u".."_s)
         co_return UrlError::make(UrlError::Code::BadUrl, u"team id \"%1\""_s.arg(teamId));
-    const QString segment = HTTP::encoded(teamId);
-    const Result<QByteArray> body = co_await get(league.path + u"/teams/"_s + segment + u"/schedule"_s);
-    if (!body)
-        co_return body.error();
-    co_return EspnParser::events(*body, league.id);
+    co_return co_await games(league.id, league.path + u"/teams/"_s + HTTP::encoded(teamId) + u"/schedule"_s);
 }
 
 QCoro::Task<std::vector<Game>> EspnFeed::details(std::vector<Game> games)

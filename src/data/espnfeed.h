@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/scoressource.h"
+#include "platform/responsememo.h"
 #include "platform/urlsession.h"
 
 #include <QByteArray>
@@ -9,12 +10,15 @@
 #include <QUrl>
 
 #include <chrono>
+#include <memory>
 #include <vector>
 
 /**
  * The default scores feed: ESPN's public site API (scoreboard, team list and team
  * schedule of a league under "<root><league path>/"). It sends no key and no headers of
- * its own through a session of its own, caches nothing and logs nothing; its callers log.
+ * its own through a session of its own and logs nothing; its callers log. It keeps the
+ * last body of each request with what it decoded, so an unchanged body is not decoded
+ * again.
  */
 class EspnFeed final : public ScoresSource
 {
@@ -44,7 +48,17 @@ public:
 private:
     /** GET root + `path`; BadUrl when the text is no web address, BadServerResponse unless 200. */
     QCoro::Task<Result<QByteArray>> get(QString path);
+    /** The games of the events at root + `path`, mapped into the league. */
+    QCoro::Task<Result<std::vector<Game>>> games(QString leagueId, QString path);
+
+    struct Memos
+    {
+        ResponseMemo<std::vector<Game>> games;
+        ResponseMemo<std::vector<Team>> teams;
+    };
 
     QUrl m_root;
     UrlSession m_session;
+    /** Shared with the requests in flight, which may end after the feed. */
+    std::shared_ptr<Memos> m_memos = std::make_shared<Memos>();
 };

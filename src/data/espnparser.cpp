@@ -87,38 +87,34 @@ constexpr std::array<std::pair<QStringView, GameState>, 2> stateWords = {{
 // Scores: ESPN sends them as strings, numbers or {"value", "displayValue"} objects
 // depending on sport and endpoint. An unusable score is absent, never a failure.
 
-std::optional<qint64> integerFromNumber(const QJsonValue &number)
+std::optional<qint64> integerFromNumber(const Json::Value &number)
 {
-    // Integers that Qt stores exactly come back the same with either fallback.
-    const qint64 exact = number.toInteger(0);
-    if (exact == number.toInteger(1))
+    if (const std::optional<qint64> exact = number.asInteger())
         return exact;
-    const double truncated = std::trunc(number.toDouble());
+    const double truncated = std::trunc(number.asNumber().value_or(0));
     // The upper bound 2^63 itself is out of range; NaN and infinities fail too.
     if (!(truncated >= -9223372036854775808.0 && truncated < 9223372036854775808.0))
         return std::nullopt;
     return static_cast<qint64>(truncated);
 }
 
-std::optional<qint64> readScore(const QJsonValue &score)
+std::optional<qint64> readScore(const Json::Value &score)
 {
-    if (score.isString())
-        return TextParsing::decimalInteger(score.toString());
-    if (score.isDouble())
+    if (const std::optional<QString> text = score.asString())
+        return TextParsing::decimalInteger(*text);
+    if (score.isNumber())
         return integerFromNumber(score);
     if (score.isObject()) {
-        const QJsonObject object = score.toObject();
-        const QJsonValue value = object.value("value"_L1);
-        const QJsonValue displayValue = object.value("displayValue"_L1);
-        const bool hasValue = !value.isNull() && !value.isUndefined();
-        const bool hasDisplayValue = !displayValue.isNull() && !displayValue.isUndefined();
+        const Json::Object object = score.toObject();
+        const std::optional<Json::Value> value = object.optional("value"_L1);
+        const std::optional<Json::Value> displayValue = object.optional("displayValue"_L1);
         // An object with either key of the wrong type does not read as a score at all.
-        if ((hasValue && !value.isDouble()) || (hasDisplayValue && !displayValue.isString()))
+        if ((value && !value->isNumber()) || (displayValue && !displayValue->isString()))
             return std::nullopt;
-        if (hasValue)
-            return integerFromNumber(value);
-        if (hasDisplayValue)
-            return TextParsing::decimalInteger(displayValue.toString());
+        if (value)
+            return integerFromNumber(*value);
+        if (displayValue)
+            return TextParsing::decimalInteger(displayValue->asString().value_or(QString()));
     }
     return std::nullopt;
 }
@@ -143,7 +139,7 @@ CompetitorDto decodeCompetitor(const Json::Value &value)
     const Json::Object object = value.toObject();
     CompetitorDto competitor{object.string("homeAway"_L1), decodeTeam(object.required("team"_L1)), std::nullopt};
     if (const std::optional<Json::Value> score = object.optional("score"_L1))
-        competitor.score = readScore(score->raw());
+        competitor.score = readScore(*score);
     return competitor;
 }
 

@@ -6,10 +6,8 @@ namespace HTTP {
 
 UrlSession &session()
 {
-    // Never destroyed: the process's network stack may already be gone at static
-    // destruction, and the session is meant to live as long as the process.
-    static UrlSession *const shared = new UrlSession(UrlSession::defaultTimeout);
-    return *shared;
+    static UrlSession shared(UrlSession::defaultTimeout);
+    return shared;
 }
 
 QString setting(const char *variable, const QString &fallback)

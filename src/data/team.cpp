@@ -3,7 +3,21 @@
 #include "platform/hashing.h"
 #include "platform/json.h"
 
+#include <QJsonDocument>
+
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+/** A stored record, decoded under the same strict rules as its bytes would be. */
+template<typename T>
+Result<T> decodeStored(const QJsonObject &object)
+{
+    return Json::decode(QJsonDocument(object).toJson(QJsonDocument::Compact),
+                        [](const Json::Value &value) { return T::fromJson(value); });
+}
+
+} // namespace
 
 QJsonObject Team::toJson() const
 {
@@ -38,7 +52,7 @@ Team Team::fromJson(const Json::Value &value)
 
 Result<Team> Team::fromJson(const QJsonObject &object)
 {
-    return Json::decodeValue(object, [](const Json::Value &value) { return fromJson(value); });
+    return decodeStored<Team>(object);
 }
 
 size_t qHash(const Team &team, size_t seed) noexcept
@@ -60,7 +74,7 @@ FollowedTeam FollowedTeam::fromJson(const Json::Value &value)
 
 Result<FollowedTeam> FollowedTeam::fromJson(const QJsonObject &object)
 {
-    return Json::decodeValue(object, [](const Json::Value &value) { return fromJson(value); });
+    return decodeStored<FollowedTeam>(object);
 }
 
 size_t qHash(const FollowedTeam &followed, size_t seed) noexcept

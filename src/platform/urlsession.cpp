@@ -7,6 +7,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <memory>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -66,13 +68,21 @@ bool isShortOfItsLength(const QNetworkReply &reply, int status, qsizetype receiv
 
 UrlSession::UrlSession(std::chrono::milliseconds timeout)
     : m_timeout(timeout)
-    , m_manager(std::make_unique<QNetworkAccessManager>())
 {
-    // No disk cache is ever attached; requests also say so explicitly below.
-    m_manager->setCache(nullptr);
 }
 
-UrlSession::~UrlSession() = default;
+QNetworkAccessManager &UrlSession::network()
+{
+    // Never destroyed: it must outlive every session, those of static objects included,
+    // and Qt's network internals may already be gone at static destruction.
+    static QNetworkAccessManager *const shared = [] {
+        auto *manager = new QNetworkAccessManager;
+        // No disk cache is ever attached; requests also say so explicitly.
+        manager->setCache(nullptr);
+        return manager;
+    }();
+    return *shared;
+}
 
 QByteArray UrlSession::userAgent()
 {
@@ -98,7 +108,7 @@ QCoro::Task<Result<HttpResponse>> UrlSession::get(QUrl url, Headers headers, QPo
     if (carriesCredentials)
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 
-    const std::unique_ptr<QNetworkReply, DeleteLater> reply(m_manager->get(request));
+    const std::unique_ptr<QNetworkReply, DeleteLater> reply(network().get(request));
     // The transfer time-out ends a request with OperationCanceledError too; only an abort
     // of our own counts as a cancellation.
     auto cancelled = std::make_shared<bool>(false);

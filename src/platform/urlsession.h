@@ -8,7 +8,6 @@
 #include <QUrl>
 
 #include <chrono>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -24,11 +23,13 @@ struct HttpResponse
 };
 
 /**
- * The one way to send a request: GET over one QNetworkAccessManager with the session's
- * settings. It identifies the app in its User-Agent ("Quenzo/<version>"), never reads or
- * writes a local cache, ends a request after `timeout` without data, verifies TLS
- * certificates (Qt's default) and accepts compressed bodies (Qt's default). Transport
- * failures become UrlError; any HTTP status is handed to the caller, which decides.
+ * The one way to send a request: GET with the session's settings over the network stack
+ * that every session of the process shares (one QNetworkAccessManager: one network
+ * thread, one connection pool). It identifies the app in its User-Agent
+ * ("Quenzo/<version>"), never reads or writes a local cache, ends a request after
+ * `timeout` without data, verifies TLS certificates (Qt's default) and accepts compressed
+ * bodies (Qt's default). Transport failures become UrlError; any HTTP status is handed to
+ * the caller, which decides.
  */
 class UrlSession
 {
@@ -38,7 +39,6 @@ public:
     static constexpr std::chrono::milliseconds defaultTimeout{10000};
 
     explicit UrlSession(std::chrono::milliseconds timeout = defaultTimeout);
-    ~UrlSession();
     UrlSession(const UrlSession &) = delete;
     UrlSession &operator=(const UrlSession &) = delete;
 
@@ -53,8 +53,12 @@ public:
     std::chrono::milliseconds timeout() const { return m_timeout; }
     /** "Quenzo/<version>". */
     static QByteArray userAgent();
+    /**
+     * The network stack of every session: built on first use in the thread that uses it
+     * (the main thread) and kept for the life of the process.
+     */
+    static QNetworkAccessManager &network();
 
 private:
     std::chrono::milliseconds m_timeout;
-    std::unique_ptr<QNetworkAccessManager> m_manager;
 };

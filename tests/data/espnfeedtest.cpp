@@ -161,6 +161,61 @@ TEST_F(EspnFeedTest, DetailsReturnsTheGamesUnchanged)
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
+// --- Unchanged bodies -----------------------------------------------------------------------
+
+namespace {
+
+/** Whether both hold the very same decoded text for the first game, not merely an equal one. */
+bool reusesTheDecodedGames(const Result<std::vector<Game>> &earlier, const Result<std::vector<Game>> &later)
+{
+    return earlier.ok() && later.ok() && !earlier->empty() && !later->empty()
+        && earlier->front().id.constData() == later->front().id.constData();
+}
+
+} // namespace
+
+TEST_F(EspnFeedTest, SameBodyAgainReusesWhatWasDecodedUntilARequestFails)
+{
+    const QByteArray body = fixture(u"espn/scoreboard-nfl.json"_s);
+    QByteArray changed = body;
+    changed.replace("\"4:12 - 3rd\"", "\"4:11 - 3rd\""); // a clock ticked: same size, other bytes
+    ASSERT_NE(changed, body);
+    const std::vector<FixtureServer::Response> answers{{200, body}, {200, body}, {503, "busy"}, {200, body}, {200, changed}};
+    size_t next = 0;
+    server.route(path(u"football/nfl/scoreboard"_s), [&](const FixtureServer::Request &) { return answers.at(next++); });
+
+    const Result<std::vector<Game>> first = awaitTask(feed.scoreboard(league(u"nfl")));
+    const Result<std::vector<Game>> again = awaitTask(feed.scoreboard(league(u"nfl")));
+    ASSERT_TRUE(first.ok() && again.ok());
+    EXPECT_EQ(*again, *first);
+    EXPECT_TRUE(reusesTheDecodedGames(first, again));
+
+    EXPECT_FALSE(awaitTask(feed.scoreboard(league(u"nfl"))).ok());
+    const Result<std::vector<Game>> afterFailure = awaitTask(feed.scoreboard(league(u"nfl")));
+    ASSERT_TRUE(afterFailure.ok());
+    EXPECT_EQ(*afterFailure, *first);
+    EXPECT_FALSE(reusesTheDecodedGames(again, afterFailure));
+
+    const Result<std::vector<Game>> ticked = awaitTask(feed.scoreboard(league(u"nfl")));
+    ASSERT_TRUE(ticked.ok());
+    EXPECT_FALSE(reusesTheDecodedGames(afterFailure, ticked));
+    EXPECT_NE(*ticked, *first);
+    EXPECT_EQ(server.requests().size(), answers.size());
+}
+
+TEST_F(EspnFeedTest, SameBytesForAnotherLeagueAreDecodedForIt)
+{
+    const QByteArray body = fixture(u"espn/scoreboard-nfl.json"_s);
+    server.route(path(u"football/nfl/scoreboard"_s), 200, body);
+    server.route(path(u"football/college-football/scoreboard?groups=80&limit=300"_s), 200, body);
+    const Result<std::vector<Game>> nfl = awaitTask(feed.scoreboard(league(u"nfl")));
+    const Result<std::vector<Game>> cfb = awaitTask(feed.scoreboard(league(u"cfb")));
+    ASSERT_TRUE(nfl.ok() && cfb.ok());
+    EXPECT_FALSE(reusesTheDecodedGames(nfl, cfb));
+    ASSERT_FALSE(cfb->empty());
+    EXPECT_EQ(cfb->front().leagueId, u"cfb"_s);
+}
+
 // --- Failures -----------------------------------------------------------------------------
 
 TEST_F(EspnFeedTest, StatusOtherThan200IsABadServerResponse)

@@ -1,6 +1,10 @@
 #include "platform/json.h"
 
+#include "support/decoding.h"
+
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -88,4 +92,172 @@ TEST(Json, DescriptionNamesThePath)
     const Result<Record> result = decode(R"({"name":"x","inner":{},"items":[]})");
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().description(), u"the data couldn't be read at inner.count: required key is missing"_s);
+}
+
+namespace {
+
+std::optional<QString> textOfA(const QByteArray &json)
+{
+    const Result<QString> text = Json::decode(json, [](const Json::Value &root) { return root.toObject().string("a"_L1); });
+    return text ? std::optional(*text) : std::nullopt;
+}
+
+Result<qint64> integerOfN(const QByteArray &json)
+{
+    return Json::decode(json, [](const Json::Value &root) { return root.toObject().integer("n"_L1); });
+}
+
+} // namespace
+
+// What lenient JSON writers send is read with the meaning it has, not refused whole.
+
+struct LenientCase
+{
+    const char *name;
+    QByteArray json;
+    QString text;
+};
+QUENZO_PRINT_CASE_BY_NAME(LenientCase)
+
+class JsonLenientWriters : public testing::TestWithParam<LenientCase>
+{
+};
+
+TEST_P(JsonLenientWriters, ReadsTheText)
+{
+    EXPECT_EQ(textOfA(GetParam().json), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JsonLenientWriters,
+    testing::Values(
+        LenientCase{"ByteOrderMark", "\xEF\xBB\xBF{\"a\":\"x\"}", u"x"_s},
+        LenientCase{"LoneHighSurrogate", R"({"a":"x\ud800y"})", u"x\uFFFDy"_s},
+        LenientCase{"LoneLowSurrogate", R"({"a":"\udc00"})", u"\uFFFD"_s},
+        LenientCase{"HighSurrogateEndingTheText", R"({"a":"\ud83c"})", u"\uFFFD"_s},
+        LenientCase{"SurrogatePairBesideALoneOne", R"({"a":"\ud83c\udfc8\ud83c"})", u"\U0001F3C8\uFFFD"_s},
+        LenientCase{"EscapedBackslashBeforeU", R"({"a":"\\ud800\udc00"})", u"\\ud800\uFFFD"_s},
+        LenientCase{"EscapedQuoteInsideText", R"({"a":"say \"\udc00\""})", u"say \"\uFFFD\""_s},
+        LenientCase{"RawTabInText", "{\"a\":\"x\ty\"}", u"x\ty"_s},
+        LenientCase{"RawLineBreakInText", "{\"a\":\"x\ny\"}", u"x\ny"_s},
+        LenientCase{"IntegerBeyond64BitsInAnUnreadKey", R"({"big":100000000000000000000000,"a":"x"})", u"x"_s},
+        LenientCase{"NegativeIntegerBeyond64BitsInAnUnreadKey", R"({"big":[-9223372036854775809],"a":"x"})", u"x"_s},
+        LenientCase{"LongFractionBesideAHugeInteger", R"({"f":1.00000000000000000000001,"big":18446744073709551616,"a":"x"})", u"x"_s}),
+    [](const testing::TestParamInfo<LenientCase> &info) { return std::string(info.param.name); });
+
+struct IntegerCase
+{
+    const char *name;
+    const char *literal;
+    std::optional<qint64> integer;
+};
+QUENZO_PRINT_CASE_BY_NAME(IntegerCase)
+
+class JsonInteger : public testing::TestWithParam<IntegerCase>
+{
+};
+
+TEST_P(JsonInteger, IsExactOrFailsAtItsKey)
+{
+    const Result<qint64> result = integerOfN(QByteArray(R"({"n":)") + GetParam().literal + "}");
+    if (GetParam().integer) {
+        ASSERT_TRUE(result.ok()) << result.error().description().toStdString();
+        EXPECT_EQ(*result, *GetParam().integer);
+    } else {
+        EXPECT_TRUE(failsDecodingAt(result, u"n"_s));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JsonInteger,
+    testing::Values(
+        IntegerCase{"Largest", "9223372036854775807", std::numeric_limits<qint64>::max()},
+        IntegerCase{"Smallest", "-9223372036854775808", std::numeric_limits<qint64>::min()},
+        IntegerCase{"NegativeZero", "-0", 0},
+        IntegerCase{"WholeFraction", "1.0", 1},
+        IntegerCase{"Exponent", "1e2", 100},
+        IntegerCase{"OneAboveTheLargest", "9223372036854775808", std::nullopt},
+        IntegerCase{"LargestUnsigned", "18446744073709551615", std::nullopt},
+        IntegerCase{"BeyondUnsigned", "18446744073709551616", std::nullopt},
+        IntegerCase{"Fraction", "2.5", std::nullopt},
+        IntegerCase{"Text", "\"2\"", std::nullopt}),
+    [](const testing::TestParamInfo<IntegerCase> &info) { return std::string(info.param.name); });
+
+TEST(Json, IntegerBeyond64BitsReadsAsANumber)
+{
+    const Result<double> number = Json::decode(QByteArray(R"({"n":100000000000000000000000})"),
+                                               [](const Json::Value &root) { return root.toObject().number("n"_L1); });
+    ASSERT_TRUE(number.ok()) << number.error().description().toStdString();
+    EXPECT_EQ(*number, 1e23);
+}
+
+TEST(Json, EveryTruncationFailsAsAWhole)
+{
+    const QByteArray whole = R"({"a":"t\u00e9xt \ud83c\udfc8 \"q\"","n":[-1,2.5e3,9007199254740993,true,null],)"
+                             R"("o":{"k":[{"x":"\ud800"}],"e":{}},"s":"é\t"})";
+    ASSERT_TRUE(textOfA(whole).has_value());
+    for (qsizetype length = 0; length < whole.size(); ++length) {
+        SCOPED_TRACE(length);
+        EXPECT_TRUE(failsDecodingAt(Json::decode(whole.first(length), [](const Json::Value &root) { return root.isNull(); }), QString()));
+    }
+}
+
+struct PathCase
+{
+    const char *name;
+    const char *json;
+    bool (*decode)(const Json::Value &root);
+    const char *keyPath;
+};
+QUENZO_PRINT_CASE_BY_NAME(PathCase)
+
+class JsonPath : public testing::TestWithParam<PathCase>
+{
+};
+
+TEST_P(JsonPath, NamesTheFailingValue)
+{
+    EXPECT_TRUE(failsDecodingAt(Json::decode(QByteArray(GetParam().json), GetParam().decode), QString::fromUtf8(GetParam().keyPath)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JsonPath,
+    testing::Values(
+        PathCase{"KeyInAnArrayElement", R"({"list":[{"x":1},{"x":"2"}]})",
+                 [](const Json::Value &root) {
+                     return !root.toObject().array("list"_L1, [](const Json::Value &item) { return item.toObject().integer("x"_L1); }).empty();
+                 },
+                 "list[1].x"},
+        PathCase{"ArrayInARootArray", R"([[1],[2,"3"]])",
+                 [](const Json::Value &root) {
+                     return !root.toArray([](const Json::Value &row) { return row.toArray([](const Json::Value &cell) { return cell.toInteger(); }); }).empty();
+                 },
+                 "[1][1]"},
+        PathCase{"NullDeepInObjects", R"({"a":{"b":{"c":null}}})",
+                 [](const Json::Value &root) { return root.toObject().object("a"_L1).object("b"_L1).boolean("c"_L1); }, "a.b.c"},
+        PathCase{"MissingKeyOfAnOptionalObject", R"({"a":{"b":{}}})",
+                 [](const Json::Value &root) { return root.toObject().optObject("a"_L1)->optObject("b"_L1)->boolean("c"_L1); },
+                 "a.b.c"},
+        PathCase{"FailureMarkedByTheDecoder", R"({"a":[0,{"b":7}]})",
+                 [](const Json::Value &root) {
+                     const auto items = root.toObject().array("a"_L1, [](const Json::Value &item) { return item; });
+                     items.at(1).toObject().fail("b"_L1, u"out of range"_s);
+                     return true;
+                 },
+                 "a[1].b"}),
+    [](const testing::TestParamInfo<PathCase> &info) { return std::string(info.param.name); });
+
+TEST(Json, FirstOfEqualKeysCounts)
+{
+    EXPECT_EQ(textOfA(R"({"a":"first","a":"second"})"), u"first"_s);
+}
+
+TEST(Json, DecodeValueKeepsItsFailureToItself)
+{
+    const Result<std::optional<qint64>> outer = Json::decode(QByteArray(R"({"inner":{"x":"no"},"y":1})"), [](const Json::Value &root) {
+        const Json::Object object = root.toObject();
+        const Result<qint64> inner = Json::decodeValue(object.required("inner"_L1),
+                                                       [](const Json::Value &value) { return value.toObject().integer("x"_L1); });
+        EXPECT_TRUE(failsDecodingAt(inner, u"x"_s));
+        return inner ? std::optional(*inner) : std::optional<qint64>(object.integer("y"_L1));
+    });
+    ASSERT_TRUE(outer.ok());
+    EXPECT_EQ(*outer, 1);
 }

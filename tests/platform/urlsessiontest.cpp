@@ -4,11 +4,14 @@
 #include "support/fixtureserver.h"
 
 #include <QCoro/QCoroTimer>
+#include <QDir>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
@@ -237,4 +240,38 @@ TEST(UrlSession, DecompressedBodyIsNotMeasuredAgainstItsEncodedLength)
     const Result<HttpResponse> response = fetch(session, QUrl(u"http://127.0.0.1:%1/z"_s.arg(server.serverPort())));
     ASSERT_TRUE(response.ok()) << response.error().description().toStdString();
     EXPECT_EQ(response->body, "{}");
+}
+
+namespace {
+
+qsizetype threadCount()
+{
+    return QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+} // namespace
+
+TEST(UrlSession, SessionsShareOneNetworkThreadEachWithItsOwnTimeout)
+{
+    FixtureServer server;
+    server.route(u"/ok"_s, 200, "{}");
+    server.route(u"/slow"_s, FixtureServer::Response{200, "{}", "application/json", 0, true});
+    UrlSession first;
+    ASSERT_TRUE(fetch(first, QUrl(server.base() + u"ok"_s)).ok());
+    const qsizetype threads = threadCount();
+
+    UrlSession quick(200ms);
+    UrlSession patient(60s);
+    auto context = std::make_unique<QObject>();
+    QCoro::Task<Result<HttpResponse>> waiting = patient.get(QUrl(server.base() + u"slow"_s), {}, context.get());
+    const Result<HttpResponse> timedOut = fetch(quick, QUrl(server.base() + u"slow"_s));
+    ASSERT_FALSE(timedOut.ok());
+    EXPECT_EQ(timedOut.error().urlError()->code, UrlError::Code::TimedOut);
+    EXPECT_FALSE(waiting.isReady());
+    EXPECT_EQ(threadCount(), threads);
+
+    context.reset();
+    const Result<HttpResponse> cancelled = awaitTask(std::move(waiting));
+    ASSERT_FALSE(cancelled.ok());
+    EXPECT_TRUE(cancelled.error().isCancelled());
 }
