@@ -3,6 +3,7 @@
 #include "menubar/teamcolor.h"
 #include "views/elidedlabel.h"
 #include "views/gamerowlogic.h"
+#include "views/oddschartview.h"
 #include "views/plaintooltip.h"
 #include "views/symbolicon.h"
 
@@ -400,6 +401,8 @@ void GameRow::refreshGame()
 
     refreshClick();
     refreshChart();
+    if (m_chart)
+        m_chart->setGame(m_game);
 }
 
 void GameRow::refreshOdds()
@@ -429,9 +432,7 @@ void GameRow::refreshChart()
 {
     const bool shows = GameRowLogic::showsChart(hasOdds(), m_charted);
     if (shows && !m_chart) {
-        // TODO: the odds chart view takes this place once it is built.
-        m_chart = new QWidget(this);
-        m_chart->setObjectName(u"oddsChartPlaceholder"_s);
+        m_chart = new OddsChartView(m_model, m_game, m_chartSeries, m_services, this);
         m_card->addWidget(m_chart);
     } else if (!shows && m_chart) {
         delete m_chart;

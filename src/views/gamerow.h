@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class OddsChartView;
 class QAbstractButton;
 class QVBoxLayout;
 class SymbolIcon;
@@ -46,7 +47,7 @@ public:
     /** Whether the model holds odds for this game. */
     bool hasOdds() const { return !m_odds.empty(); }
     /** The open chart; none while closed or without odds. */
-    QWidget *chart() const { return m_chart; }
+    OddsChartView *chart() const { return m_chart; }
 
 Q_SIGNALS:
     /** The user asked to open or close this row's chart. */
@@ -80,5 +81,5 @@ private:
     QWidget *m_oddsLine;
     std::vector<GameRowParts::OddsChip *> m_chips;
     SymbolIcon *m_chartGlyph;
-    QWidget *m_chart = nullptr;
+    OddsChartView *m_chart = nullptr;
 };

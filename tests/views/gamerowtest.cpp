@@ -2,6 +2,7 @@
 
 #include "menubar/teamcolor.h"
 #include "support/screenshots.h"
+#include "views/oddschartview.h"
 #include "views/viewfixture.h"
 #include "views/viewtesting.h"
 
@@ -10,6 +11,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -161,7 +164,7 @@ TEST_F(GameRowTest, SetGameUpdatesInPlaceAndKeepsAnOpenChart)
 {
     setOdds(u"401"_s, {Odds{Odds::Source::Kalshi, 0.62, 0.38, std::nullopt}});
     auto row = showRow(liveFootball(), true);
-    QWidget *chart = row->chart();
+    OddsChartView *chart = row->chart();
     ASSERT_NE(chart, nullptr);
 
     Game later = liveFootball();
@@ -171,8 +174,33 @@ TEST_F(GameRowTest, SetGameUpdatesInPlaceAndKeepsAnOpenChart)
     row->setGame(later);
     settle();
     EXPECT_EQ(row->chart(), chart);
+    EXPECT_EQ(row->chart()->game(), later);
     EXPECT_EQ(row->findChild<ElidedLabel *>(u"status"_s)->text(), later.compactStatus(clock.now()));
     EXPECT_EQ(row->findChild<ElidedLabel *>(u"status"_s)->color(), Color::semantic(Color::Role::SystemOrange));
+}
+
+TEST_F(GameRowTest, TheOpenChartSitsUnderTheChipsWithTheSeriesHandedIn)
+{
+    setOdds(u"401"_s, {Odds{Odds::Source::Kalshi, 0.58, 0.42, std::nullopt}, Odds{Odds::Source::Polymarket, 0.61, 0.39, std::nullopt}});
+    Game game = liveFootball();
+    game.date = clock.now().addSecs(-3600);
+    ScoreModel::OddsHistory series;
+    for (int minute = 0; minute <= 60; minute += 5) {
+        const double away = 0.5 - 0.1 * std::sin(minute / 15.0);
+        series[Odds::Source::Kalshi].push_back(OddsPoint{game.date.addSecs(60 * minute), away});
+        series[Odds::Source::Polymarket].push_back(OddsPoint{game.date.addSecs(60 * minute), away + 0.03});
+    }
+    auto row = std::make_unique<GameRow>(model, game, true, series, services());
+    row->setFixedSize(rowWidth, row->hasHeightForWidth() ? row->heightForWidth(rowWidth) : row->sizeHint().height());
+    row->show();
+    settle();
+    saveScreenshot(*row, u"gamerow-chart"_s);
+
+    ASSERT_NE(row->chart(), nullptr);
+    EXPECT_EQ(row->chart()->game(), game);
+    const QWidget *chips = row->findChild<QWidget *>(u"oddsLine"_s);
+    EXPECT_GE(row->chart()->y(), chips->geometry().bottom() + 6);
+    EXPECT_GT(row->chart()->height(), 0);
 }
 
 TEST_F(GameRowTest, TheBallShowsBesideTheSideWithPossessionInAnyLiveGame)

@@ -3,6 +3,7 @@
 #include "support/screenshots.h"
 #include "views/gamelistview.h"
 #include "views/gamerow.h"
+#include "views/oddschartview.h"
 #include "views/settingsview.h"
 #include "views/teampickerview.h"
 #include "views/viewfixture.h"
@@ -285,7 +286,7 @@ TEST_F(PopoverViewTest, APollUpdatesRowsInPlaceKeepingTheOpenChart)
     auto view = showPopover();
     const std::vector<GameRow *> before = rows(*view);
     click(*before[0]->findChild<QAbstractButton *>(u"rowButton"_s));
-    QWidget *chart = before[0]->chart();
+    OddsChartView *chart = before[0]->chart();
     ASSERT_NE(chart, nullptr);
 
     std::vector<Game> games = model.games();

@@ -1,0 +1,233 @@
+#include "oddschartlogic.h"
+
+#include "platform/clockformatter.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace OddsChart {
+
+namespace {
+
+constexpr qint64 gameLead = 900;
+constexpr qint64 day = 86400;
+constexpr qint64 decidedTail = 120;
+constexpr double decisiveHigh = 0.98;
+constexpr double decisiveLow = 0.02;
+
+/**
+ * One formatter per skeleton and locale, built on first use: building one asks ICU's
+ * pattern generator, far too slow for every hover move. Main thread only.
+ */
+const ClockFormatter &formatter(const QString &skeleton, const QLocale &locale)
+{
+    static std::map<std::pair<QString, QString>, std::unique_ptr<ClockFormatter>> s_formatters;
+    std::unique_ptr<ClockFormatter> &slot = s_formatters[{skeleton, locale.name()}];
+    if (!slot)
+        slot = std::make_unique<ClockFormatter>(skeleton, locale);
+    return *slot;
+}
+
+double seconds(const QDateTime &time)
+{
+    return static_cast<double>(time.toMSecsSinceEpoch()) / 1000.0;
+}
+
+double tickStep(double span)
+{
+    if (span < 1500)
+        return 300;
+    if (span < 3000)
+        return 900;
+    if (span < 9000)
+        return 1800;
+    if (span < 21600)
+        return 3600;
+    return 21600;
+}
+
+} // namespace
+
+Window::Window(const Game &game, const QDateTime &now, const std::vector<OddsPoint> &points)
+    : start(OddsWindow::isGame(game, now) ? game.date.addSecs(-gameLead) : now.addSecs(-day))
+    , end(now)
+    , isGame(OddsWindow::isGame(game, now))
+{
+    if (game.state == GameState::Post) {
+        // Prices freeze near 0 or 1 once a game is decided; the chart stops shortly after.
+        for (const OddsPoint &point : points) {
+            if (point.time > game.date && (point.away >= decisiveHigh || point.away <= decisiveLow)) {
+                const QDateTime decided = point.time.addSecs(decidedTail);
+                if (decided < now)
+                    end = decided;
+                break;
+            }
+        }
+    }
+    std::copy_if(points.begin(), points.end(), std::back_inserter(line),
+                 [this](const OddsPoint &point) { return start <= point.time && point.time <= end; });
+}
+
+std::optional<OddsPoint> Window::point(const QDateTime &at) const
+{
+    return pointAt(line, at);
+}
+
+Range Window::range() const
+{
+    double distance = 0;
+    for (const OddsPoint &point : line) {
+        const double d = std::abs(point.away - 0.5);
+        if (std::isnan(d)) {
+            distance = d;
+            break;
+        }
+        distance = std::max(distance, d);
+    }
+    double half = line.empty() ? 0.55 : std::ceil((distance + 0.03) * 20) / 20;
+    if (!(half >= 0.1))
+        half = 0.1;
+    else if (half > 0.5)
+        half = 0.5;
+    return Range{0.5 - half, 0.5 + half};
+}
+
+std::vector<QDateTime> Window::ticks(const QTimeZone &zone) const
+{
+    const double first = seconds(start);
+    const double last = seconds(end);
+    const double span = last - first;
+    const double step = tickStep(span);
+    const double offset = zone.isValid() ? zone.offsetFromUtc(start) : 0;
+    const double margin = 0.08 * span;
+
+    std::vector<QDateTime> out;
+    for (double t = std::ceil((first + offset) / step) * step - offset; t <= last; t += step) {
+        if (t - first >= margin && last - t >= margin)
+            out.push_back(QDateTime::fromMSecsSinceEpoch(std::llround(t * 1000), QTimeZone::utc()));
+    }
+    return out;
+}
+
+std::array<Side, 2> sides(const Game &game, const std::pair<Color, Color> &colors)
+{
+    return {Side{game.away.team, colors.first, true}, Side{game.home.team, colors.second, false}};
+}
+
+std::vector<Odds::Source> sources(const History &series)
+{
+    std::vector<Odds::Source> out;
+    for (Odds::Source source : Odds::allSources) {
+        if (series.contains(source))
+            out.push_back(source);
+    }
+    return out;
+}
+
+std::vector<OddsPoint> blendedLine(const History &series, const std::vector<Odds::Source> &sources)
+{
+    std::vector<std::vector<OddsPoint>> lists;
+    lists.reserve(sources.size());
+    for (Odds::Source source : sources) {
+        if (const auto it = series.find(source); it != series.end())
+            lists.push_back(it->second);
+    }
+    return OddsPoint::blended(lists);
+}
+
+std::optional<OddsPoint> pointAt(const std::vector<OddsPoint> &series, const QDateTime &at)
+{
+    if (series.empty())
+        return std::nullopt;
+    const auto after = std::upper_bound(series.begin(), series.end(), at,
+                                        [](const QDateTime &time, const OddsPoint &point) { return time < point.time; });
+    return after == series.begin() ? series.front() : *std::prev(after);
+}
+
+Frame frame(const Game &game, const History &series, const std::vector<OddsPoint> &blended, const QDateTime &now,
+            const std::optional<QDateTime> &hover, const std::pair<Color, Color> &colors)
+{
+    Frame out{sources(series), Window(game, now, blended), sides(game, colors), std::nullopt, std::nullopt};
+    if (hover)
+        out.shown = out.window.point(*hover);
+    if (!out.shown && !out.window.line.empty())
+        out.shown = out.window.line.back();
+    if (out.shown)
+        out.leader = out.shown->away >= 0.5 ? out.sides[0] : out.sides[1];
+    return out;
+}
+
+QString percent(double x)
+{
+    const double rounded = std::round(x * 100);
+    // Far beyond any chance; only a broken value gets here.
+    if (!std::isfinite(rounded) || std::abs(rounded) > 1e15)
+        return u"–%"_s;
+    return QString::number(static_cast<qint64>(rounded)) + u'%';
+}
+
+QString caption(const std::optional<QDateTime> &hover, const std::optional<Side> &leader, const History &series,
+                const std::vector<Odds::Source> &sources)
+{
+    if (hover && leader && sources.size() >= 2) {
+        QStringList parts;
+        for (Odds::Source source : sources) {
+            const auto it = series.find(source);
+            if (it == series.end())
+                continue;
+            if (const std::optional<OddsPoint> point = pointAt(it->second, *hover))
+                parts << toString(source) + u' ' + leader->team.abbreviation + u' ' + percent(leader->chance(*point));
+        }
+        return parts.join(u" · "_s);
+    }
+    if (sources.empty())
+        return {};
+    QStringList names;
+    for (Odds::Source source : sources)
+        names << toString(source);
+    if (names.size() == 1)
+        return u"From "_s + names.front();
+    return u"Average of "_s + names.join(u" and "_s);
+}
+
+QString legendTitle(const Window &window, const std::optional<QDateTime> &hover, const QLocale &locale)
+{
+    if (hover)
+        return formatter(u"EEEjmm"_s, locale).format(*hover);
+    return window.isGame ? u"Win chance · this game"_s : u"Win chance · 24h"_s;
+}
+
+QString axisLabel(const QDateTime &tick, const QLocale &locale)
+{
+    const bool onTheHour = tick.toLocalTime().time().minute() == 0;
+    return formatter(onTheHour ? u"j"_s : u"jmm"_s, locale).format(tick);
+}
+
+QString accessibilityText(const Window &window, const std::array<Side, 2> &sides)
+{
+    const QString phrase = window.isGame ? u"during this game"_s : u"over the last 24 hours"_s;
+    if (window.line.empty())
+        return u"Win chances "_s + phrase;
+    QStringList parts;
+    for (const Side &side : sides) {
+        parts << side.team.displayName + u' ' + percent(side.chance(window.line.front())) + u" to "_s
+                     + percent(side.chance(window.line.back()));
+    }
+    return parts.join(u", "_s) + u", "_s + phrase;
+}
+
+std::optional<QDateTime> hoverTime(double x, const std::optional<QRectF> &plotArea, const Window &window)
+{
+    if (!plotArea || !(plotArea->width() > 0) || x < plotArea->left() || x > plotArea->right())
+        return std::nullopt;
+    const double fraction = (x - plotArea->left()) / plotArea->width();
+    const qint64 span = window.start.msecsTo(window.end);
+    return window.start.addMSecs(std::llround(fraction * static_cast<double>(span)));
+}
+
+} // namespace OddsChart
