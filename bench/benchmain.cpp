@@ -1,8 +1,11 @@
 // The main() of every benchmark: a Qt application object (time zones, locales and string
 // conversions may need it), then Google Benchmark. Built with QUENZO_BENCH_GUI it is a
-// QGuiApplication, offscreen unless told otherwise, for benchmarks that measure or draw.
+// QGuiApplication, and with QUENZO_BENCH_WIDGETS a QApplication, offscreen unless told
+// otherwise, for benchmarks that measure, draw or build widgets.
 
-#ifdef QUENZO_BENCH_GUI
+#if defined(QUENZO_BENCH_WIDGETS)
+#include <QApplication>
+#elif defined(QUENZO_BENCH_GUI)
 #include <QGuiApplication>
 #else
 #include <QCoreApplication>
@@ -12,9 +15,13 @@
 
 int main(int argc, char **argv)
 {
-#ifdef QUENZO_BENCH_GUI
+#if defined(QUENZO_BENCH_GUI) || defined(QUENZO_BENCH_WIDGETS)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+#if defined(QUENZO_BENCH_WIDGETS)
+    QApplication app(argc, argv);
+#elif defined(QUENZO_BENCH_GUI)
     QGuiApplication app(argc, argv);
 #else
     QCoreApplication app(argc, argv);

@@ -6,6 +6,7 @@
 #include "platform/gui/popoverwindow.h"
 #include "platform/log.h"
 #include "services/scoremodel.h"
+#include "views/popoverview.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -41,14 +42,6 @@ bool encloses(const QRectF &outer, const QRectF &inner)
         && inner.y() + inner.height() <= outer.y() + outer.height();
 }
 
-/** Stands in for the popover's views until they exist: an empty page of the popover's width. */
-QWidget *placeholder()
-{
-    auto *page = new QWidget;
-    page->setFixedSize(StatusController::popoverWidth, 120);
-    return page;
-}
-
 } // namespace
 
 StatusController::StatusController(ScoreModel &model, bool forceHidden, StatusEnvironment environment, QObject *parent)
@@ -56,8 +49,7 @@ StatusController::StatusController(ScoreModel &model, bool forceHidden, StatusEn
     , m_model(model)
     , m_environment(std::move(environment))
     , m_item(std::make_unique<StatusItemWindow>(TeamColor::lightBar(), TeamColor::darkBar()))
-    , m_popover(std::make_unique<PopoverWindow>(m_environment.popoverContent ? m_environment.popoverContent(model)
-                                                                             : placeholder()))
+    , m_popover(std::make_unique<PopoverWindow>(new PopoverView(model, m_environment.views)))
     , m_pill(std::make_unique<AlertPill>(*m_environment.clock, m_environment.screens))
     , m_forceHidden(forceHidden)
 {

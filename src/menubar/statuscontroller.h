@@ -5,6 +5,7 @@
 #include "platform/gui/attributedtext.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/statusitem.h"
+#include "views/viewservices.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -28,8 +29,8 @@ struct StatusEnvironment
     const Clock *clock = &Clock::system();
     /** The screens, the main one first; empty: the application's. */
     std::function<std::vector<Screen>()> screens;
-    /** Builds the popover's root view; empty: a placeholder. */
-    std::function<QWidget *(ScoreModel &)> popoverContent;
+    /** What the popover's views use besides the model. */
+    ViewServices views;
 };
 
 /**
@@ -45,8 +46,6 @@ class StatusController : public QObject
 public:
     /** The interval of the render timer, in milliseconds. */
     static constexpr int renderInterval = 250;
-    /** The width of the popover. */
-    static constexpr int popoverWidth = 340;
 
     /** Builds the item, the popover, the pill and the timer, and renders once. */
     StatusController(ScoreModel &model, bool forceHidden, StatusEnvironment environment = {}, QObject *parent = nullptr);

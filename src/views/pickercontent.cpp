@@ -87,10 +87,4 @@ List list(const std::vector<Team> &teams, bool loading, const QString &query)
     return out;
 }
 
-QString plainToolTip(const QString &text)
-{
-    // <qt> makes the tooltip rich text, so the escaped entities show as the characters.
-    return u"<qt>"_s + text.toHtmlEscaped() + u"</qt>"_s;
-}
-
 } // namespace PickerContent

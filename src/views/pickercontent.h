@@ -84,10 +84,5 @@ struct List
  */
 [[nodiscard]] List list(const std::vector<Team> &teams, bool loading, const QString &query);
 
-/**
- * A tooltip that shows `text` exactly as written: escaped and marked as rich text, so
- * markup in names from the network is never interpreted.
- */
-[[nodiscard]] QString plainToolTip(const QString &text);
 
 } // namespace PickerContent

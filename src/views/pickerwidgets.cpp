@@ -4,6 +4,7 @@
 #include "platform/gui/color.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/symbol.h"
+#include "views/plaintooltip.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -102,7 +103,7 @@ FollowChip::FollowChip(PickerContent::Chip chip, QWidget *parent)
     , m_chip(std::move(chip))
 {
     // Painted from the chip, not set as the button's text, where "&" would make a shortcut.
-    setToolTip(PickerContent::plainToolTip(m_chip.toolTip));
+    setToolTip(plainToolTip(m_chip.toolTip));
     setAccessibleName(m_chip.toolTip);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

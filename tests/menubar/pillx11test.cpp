@@ -28,6 +28,14 @@ std::optional<X11Window> viewable(const X11Client &client, std::uint32_t id)
 
 class PillOnX11 : public EngineTest
 {
+protected:
+    StatusEnvironment environment()
+    {
+        StatusEnvironment environment;
+        environment.clock = &clock;
+        environment.views.clock = &clock;
+        return environment;
+    }
 };
 
 TEST_F(PillOnX11, AppearsOnAnAlertAndLeavesAfterItsHold)
@@ -42,7 +50,7 @@ TEST_F(PillOnX11, AppearsOnAnAlertAndLeavesAfterItsHold)
     model->setGames({game});
     model->setCurrent(game);
 
-    StatusController controller(*model, true, StatusEnvironment{&clock, {}, {}});
+    StatusController controller(*model, true, environment());
     const auto id = std::uint32_t(controller.pill().panel().winId());
     waitUntil([] { return false; }, 300);
     EXPECT_FALSE(viewable(screen, id));

@@ -7,6 +7,7 @@
 #include "platform/gui/panelwindow.h"
 #include "platform/gui/popoverwindow.h"
 #include "services/enginefixture.h"
+#include "views/popoverview.h"
 #include "support/waituntil.h"
 
 #include <QEvent>
@@ -63,8 +64,17 @@ protected:
 
     StatusController &makeController(bool forceHidden = false)
     {
-        status = std::make_unique<StatusController>(*model, forceHidden, StatusEnvironment{&clock, {}, {}});
+        status = std::make_unique<StatusController>(*model, forceHidden, environment());
         return *status;
+    }
+
+    /** The test's clock for the blink, the pill and the popover's views. */
+    StatusEnvironment environment()
+    {
+        StatusEnvironment environment;
+        environment.clock = &clock;
+        environment.views.clock = &clock;
+        return environment;
     }
 
     /** Sets the clock and the model's tick time to `seconds` after the start. */
@@ -503,7 +513,7 @@ TEST_F(StatusControllerTest, OpeningThePopoverForcesAPollAndClosingDoesNot)
     controller.togglePopover();
     EXPECT_TRUE(controller.popover().isShown());
     EXPECT_EQ(model->nextPollAt(), Clock::distantPast());
-    EXPECT_EQ(controller.popover().width(), StatusController::popoverWidth);
+    EXPECT_EQ(controller.popover().width(), PopoverView::fixedWidth);
 
     model->setNextPollAt(later);
     controller.togglePopover();

@@ -1,7 +1,5 @@
 #include "views/pickercontent.h"
 
-#include <QTextDocument>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -135,15 +133,6 @@ TEST(PickerChips, LeaguesFirstThenTeamsEachInFollowedOrder)
 TEST(PickerChips, LeagueRowText)
 {
     EXPECT_EQ(PickerContent::leagueRowText(League::offered().front()), u"All NFL games"_s);
-}
-
-TEST(PlainToolTip, MarkupInANameShowsAsWritten)
-{
-    const QString name = u"Unfollow <b>Bold</b> & <img src=x> Co"_s;
-    QTextDocument document;
-    document.setHtml(PickerContent::plainToolTip(name));
-    EXPECT_EQ(document.toPlainText(), name);
-    EXPECT_TRUE(Qt::mightBeRichText(PickerContent::plainToolTip(u"Unfollow Patriots"_s)));
 }
 
 } // namespace

@@ -1,0 +1,150 @@
+#include "gamelistview.h"
+
+#include "views/elidedlabel.h"
+#include "views/gamerow.h"
+#include "views/popoverlogic.h"
+
+#include <QEvent>
+#include <QMultiHash>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int listPadding = 12;
+constexpr int listSpacing = 14;
+constexpr int sectionSpacing = 6;
+constexpr int emptyTextTopPadding = 8;
+
+const Font sectionTitleFont = Fonts::weighted(Fonts::caption2, QFont::DemiBold);
+
+} // namespace
+
+GameListView::GameListView(ScoreModel &model, ViewServices services, int width, QWidget *parent)
+    : QScrollArea(parent)
+    , m_model(model)
+    , m_services(std::move(services))
+    , m_content(new QWidget)
+    , m_emptyText(new ElidedLabel(Fonts::body, Color::semantic(Color::Role::SecondaryLabel), m_content))
+{
+    setFixedWidth(width);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidgetResizable(true);
+    // The popover's own background shows through.
+    viewport()->setAutoFillBackground(false);
+    m_content->setAutoFillBackground(false);
+
+    auto *list = new QVBoxLayout(m_content);
+    list->setContentsMargins(listPadding, listPadding, listPadding, listPadding);
+    list->setSpacing(listSpacing);
+    const std::array<QString, 4> titles = {PopoverLogic::liveTitle(), PopoverLogic::todayTitle(), PopoverLogic::finalTitle(),
+                                           PopoverLogic::comingUpTitle()};
+    for (size_t i = 0; i < m_sections.size(); ++i) {
+        Section &section = m_sections[i];
+        if (i == 3) {
+            m_emptyText->setObjectName(u"emptyText"_s);
+            m_emptyText->setText(PopoverLogic::emptyText());
+            m_emptyText->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+            m_emptyText->setContentsMargins(0, emptyTextTopPadding, 0, 0);
+            list->addWidget(m_emptyText);
+        }
+        section.layout = new QVBoxLayout;
+        section.layout->setSpacing(sectionSpacing);
+        section.title = new ElidedLabel(sectionTitleFont, Color::semantic(Color::Role::SecondaryLabel), m_content);
+        section.title->setText(titles[i]);
+        section.title->hide();
+        section.layout->addWidget(section.title);
+        list->addLayout(section.layout);
+    }
+    list->addStretch(1);
+    setWidget(m_content);
+    m_content->installEventFilter(this);
+
+    connect(&m_model, &ScoreModel::gamesChanged, this, &GameListView::refresh);
+    connect(&m_model, &ScoreModel::upcomingChanged, this, &GameListView::refresh);
+    refresh();
+    fitHeight();
+}
+
+GameListView::~GameListView() = default;
+
+void GameListView::setCharted(const std::optional<QString> &gameId)
+{
+    m_charted = gameId;
+    for (const Section &section : m_sections) {
+        for (GameRow *row : section.rows)
+            row->setCharted(m_charted == row->game().id);
+    }
+}
+
+std::vector<GameRow *> GameListView::rows() const
+{
+    std::vector<GameRow *> all;
+    for (const Section &section : m_sections)
+        all.insert(all.end(), section.rows.begin(), section.rows.end());
+    return all;
+}
+
+void GameListView::refresh()
+{
+    const PopoverLogic::GameList list = PopoverLogic::gameList(m_model.games(), m_model.upcoming());
+
+    // The rows shown so far, by game id, for the new lists to take theirs back from.
+    QMultiHash<QString, GameRow *> previous;
+    for (const Section &section : m_sections) {
+        for (GameRow *row : section.rows)
+            previous.insert(row->game().id, row);
+    }
+
+    const std::array<const std::vector<Game> *, 4> games = {&list.live, &list.today, &list.finals, &list.comingUp};
+    for (size_t i = 0; i < m_sections.size(); ++i) {
+        Section &section = m_sections[i];
+        std::vector<GameRow *> rows;
+        rows.reserve(games[i]->size());
+        for (const Game &game : *games[i]) {
+            GameRow *row = previous.take(game.id);
+            if (row) {
+                row->setGame(game);
+            } else {
+                row = new GameRow(m_model, game, m_charted == game.id, std::nullopt, m_services, m_content);
+                connect(row, &GameRow::toggleChart, this, [this, row] { Q_EMIT chartToggled(row->game().id); });
+            }
+            rows.push_back(row);
+        }
+        // Only a new order touches the layout; a poll that changes scores leaves it be.
+        if (rows != section.rows) {
+            for (GameRow *row : section.rows)
+                section.layout->removeWidget(row);
+            for (GameRow *row : rows) {
+                section.layout->removeWidget(row); // it may come from another section
+                section.layout->addWidget(row);
+                row->show();
+            }
+            section.rows = std::move(rows);
+        }
+        section.title->setVisible(!section.rows.empty());
+    }
+    qDeleteAll(previous);
+    m_emptyText->setVisible(list.showsEmptyText);
+}
+
+bool GameListView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && event->type() == QEvent::LayoutRequest)
+        fitHeight();
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void GameListView::fitHeight()
+{
+    const int width = maximumViewportSize().width();
+    QLayout *list = m_content->layout();
+    const int content = list->hasHeightForWidth() ? list->totalHeightForWidth(width) : list->totalSizeHint().height();
+    const int height = std::min(content, heightLimit);
+    if (minimumHeight() != height || maximumHeight() != height)
+        setFixedHeight(height);
+}

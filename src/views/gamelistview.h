@@ -1,0 +1,65 @@
+#pragma once
+
+#include "services/scoremodel.h"
+#include "views/viewservices.h"
+
+#include <QScrollArea>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+class GameRow;
+class QVBoxLayout;
+class ElidedLabel;
+
+/**
+ * The scores screen's game list: the sections of today's games, the empty text and the
+ * coming games, in a scroll area as tall as its content up to a limit. Rows are kept by
+ * game id across the model's updates, so an open chart, the hover and the scroll position
+ * survive a poll.
+ */
+class GameListView : public QScrollArea
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(GameListView)
+
+public:
+    /** The tallest the list grows before it scrolls. */
+    static constexpr int heightLimit = 420;
+
+    GameListView(ScoreModel &model, ViewServices services, int width, QWidget *parent = nullptr);
+    ~GameListView() override;
+
+    /** Opens the chart of the game with this id, closing any other; none closes all. */
+    void setCharted(const std::optional<QString> &gameId);
+    /** Every row, section by section, in the order shown. */
+    std::vector<GameRow *> rows() const;
+
+Q_SIGNALS:
+    /** A row asked to open or close its chart. */
+    void chartToggled(const QString &gameId);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Section
+    {
+        ElidedLabel *title = nullptr;
+        QVBoxLayout *layout = nullptr;
+        std::vector<GameRow *> rows;
+    };
+
+    void refresh();
+    void fitHeight();
+
+    ScoreModel &m_model;
+    ViewServices m_services;
+    std::optional<QString> m_charted;
+    QWidget *m_content;
+    /** Live, today, final, then the coming games; the empty text stands before the last. */
+    std::array<Section, 4> m_sections;
+    ElidedLabel *m_emptyText;
+};

@@ -1,0 +1,114 @@
+#include "popoverview.h"
+
+#include "views/gamelistview.h"
+#include "views/scoresscreen.h"
+#include "views/settingsview.h"
+#include "views/teampickerview.h"
+
+#include <QEvent>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+/** Hides a screen and lets it go once its own signal, which may have closed it, has returned. */
+void dismiss(QWidget *&screen)
+{
+    screen->hide();
+    screen->deleteLater();
+    screen = nullptr;
+}
+
+} // namespace
+
+PopoverView::PopoverView(ScoreModel &model, ViewServices services, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_services(std::move(services))
+    , m_scores(new ScoresScreen(model, m_services, fixedWidth, this))
+{
+    setFixedWidth(fixedWidth);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    auto *screens = new QVBoxLayout(this);
+    screens->setContentsMargins(0, 0, 0, 0);
+    screens->setSpacing(0);
+    screens->addWidget(m_scores);
+
+    connect(m_scores, &ScoresScreen::teamsRequested, this, [this] { setPicking(true); });
+    connect(m_scores, &ScoresScreen::settingsRequested, this, [this] { setSettings(true); });
+    connect(m_scores->gameList(), &GameListView::chartToggled, this, &PopoverView::toggleChart);
+    connect(&m_model, &ScoreModel::followedChanged, this, &PopoverView::showScreen);
+    connect(&m_model, &ScoreModel::followedLeaguesChanged, this, &PopoverView::showScreen);
+
+    showScreen();
+    fitHeight();
+}
+
+PopoverView::~PopoverView() = default;
+
+void PopoverView::setPicking(bool picking)
+{
+    m_picking = picking;
+    showScreen();
+}
+
+void PopoverView::setSettings(bool settings)
+{
+    m_settings = settings;
+    showScreen();
+}
+
+void PopoverView::toggleChart(const QString &gameId)
+{
+    if (m_charted == gameId)
+        m_charted.reset();
+    else
+        m_charted = gameId;
+    m_scores->gameList()->setCharted(m_charted);
+}
+
+void PopoverView::showScreen()
+{
+    const PopoverLogic::Screen screen =
+        PopoverLogic::screen(m_picking, m_settings, !m_model.followed().empty(), !m_model.followedLeagues().empty());
+    m_screen = screen;
+    auto *screens = static_cast<QVBoxLayout *>(layout());
+
+    // The picker and the settings start afresh each time they open, as the user would expect.
+    if (screen == PopoverLogic::Screen::TeamPicker && !m_picker) {
+        auto *picker = new TeamPickerView(m_model, m_services, this);
+        connect(picker, &TeamPickerView::done, this, [this] { setPicking(false); });
+        m_picker = picker;
+        screens->addWidget(m_picker);
+    } else if (screen != PopoverLogic::Screen::TeamPicker && m_picker) {
+        dismiss(m_picker);
+    }
+    if (screen == PopoverLogic::Screen::Settings && !m_settingsView) {
+        auto *settings = new SettingsView(m_model, m_services, this);
+        connect(settings, &SettingsView::done, this, [this] { setSettings(false); });
+        m_settingsView = settings;
+        screens->addWidget(m_settingsView);
+    } else if (screen != PopoverLogic::Screen::Settings && m_settingsView) {
+        dismiss(m_settingsView);
+    }
+    m_scores->setVisible(screen == PopoverLogic::Screen::Scores);
+}
+
+bool PopoverView::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // The layout has settled by now: take the height of what it holds.
+    if (event->type() == QEvent::LayoutRequest)
+        fitHeight();
+    return handled;
+}
+
+void PopoverView::fitHeight()
+{
+    QLayout *screens = layout();
+    const int height = screens->hasHeightForWidth() ? screens->totalHeightForWidth(fixedWidth) : screens->totalSizeHint().height();
+    if (minimumHeight() != height || maximumHeight() != height)
+        setFixedHeight(height);
+}

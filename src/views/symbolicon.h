@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/gui/color.h"
+#include "platform/gui/symbol.h"
+
+#include <QString>
+#include <QWidget>
+
+/** One of our named icons at a point size, tinted with a colour resolved when drawn. */
+class SymbolIcon : public QWidget
+{
+    Q_OBJECT
+
+public:
+    SymbolIcon(QString name, double pointSize, Color tint, QWidget *parent = nullptr);
+
+    const QString &name() const { return m_name; }
+    void setName(const QString &name);
+    const Color &tint() const { return m_tint; }
+    void setTint(const Color &tint);
+    void setWeight(Symbol::Weight weight);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_name;
+    double m_pointSize;
+    Color m_tint;
+    Symbol::Weight m_weight = Symbol::Weight::Regular;
+};

@@ -1,0 +1,401 @@
+#include "views/popoverview.h"
+
+#include "support/screenshots.h"
+#include "views/gamelistview.h"
+#include "views/gamerow.h"
+#include "views/oddschartview.h"
+#include "views/settingsview.h"
+#include "views/teampickerview.h"
+#include "views/viewfixture.h"
+#include "views/viewtesting.h"
+
+#include <QAbstractButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using PopoverLogic::Screen;
+
+namespace {
+
+class PopoverViewTest : public ViewTest
+{
+protected:
+    std::unique_ptr<PopoverView> showPopover()
+    {
+        auto view = std::make_unique<PopoverView>(model, services());
+        view->show();
+        settle();
+        return view;
+    }
+
+    template<typename T = QWidget>
+    static T *part(QWidget &root, const QString &name)
+    {
+        T *found = root.findChild<T *>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+
+    static std::vector<GameRow *> rows(PopoverView &view) { return part<GameListView>(view, u"gameList"_s)->rows(); }
+
+    /** A day with a game in every section and odds from both markets. */
+    void fillDay()
+    {
+        Game buffalo = matchup(u"401"_s, u"nfl"_s, GameState::Live, Teams::chiefs, Teams::bills, 21, 24, u"4:12 - 4th"_s, 4);
+        buffalo.possessionTeamId = Teams::bills.id;
+        buffalo.lastPlay = Play{u"77"_s, u"24"_s, u"Pass Reception"_s,
+                                u"J.Allen pass short right to D.Kincaid to KC 31 for 12 yards (N.Bolton)."_s, u"2"_s, u"2"_s};
+        buffalo.link = QUrl(u"https://www.espn.com/nfl/game/_/gameId/401"_s);
+        Game sanFrancisco = matchup(u"403"_s, u"nba"_s, GameState::Pre, Teams::lakers, Teams::warriors);
+        sanFrancisco.date = Sample::utc(2026, 12, 13, 23, 30);
+        Game philadelphia = matchup(u"404"_s, u"nfl"_s, GameState::Post, Teams::cowboys, Teams::eagles, 17, 27, u"Final"_s, 4);
+        philadelphia.link = QUrl(u"https://www.espn.com/nfl/game/_/gameId/404"_s);
+        Game dallas = matchup(u"405"_s, u"nfl"_s, GameState::Pre, Teams::bills, Teams::cowboys);
+        dallas.date = Sample::utc(2026, 12, 20, 18, 0);
+
+        model.setGames({buffalo, sanFrancisco, philadelphia});
+        model.setUpcoming({dallas, sanFrancisco});
+        ScoreModel::OddsMap odds;
+        odds.insert(u"401"_s, {Odds{Odds::Source::Kalshi, 0.38, 0.62, QUrl(u"https://kalshi.com/markets/kxnflgame"_s)},
+                               Odds{Odds::Source::Polymarket, 0.35, 0.65, QUrl(u"https://polymarket.com/event/nfl-kc-buf"_s)}});
+        odds.insert(u"403"_s, {Odds{Odds::Source::Polymarket, 0.45, 0.55, std::nullopt}});
+        odds.insert(u"405"_s, {Odds{Odds::Source::Kalshi, 0.52, 0.48, std::nullopt}});
+        model.setOdds(odds);
+        model.setLastUpdated(clock.now().addSecs(-12));
+    }
+
+    /** `count` live games, ids "g0", "g1", .... */
+    static std::vector<Game> manyGames(int count)
+    {
+        std::vector<Game> games;
+        for (int i = 0; i < count; ++i)
+            games.push_back(matchup(u"g"_s + QString::number(i), u"nba"_s, GameState::Live, Teams::heat, Teams::celtics, i, 50,
+                                    u"5:30 - 2nd"_s, 2));
+        return games;
+    }
+};
+
+TEST_F(PopoverViewTest, TheScoresScreenShowsEverySectionInOrder)
+{
+    fillDay();
+    auto view = showPopover();
+    EXPECT_EQ(view->screen(), Screen::Scores);
+    EXPECT_EQ(view->width(), 340);
+    saveScreenshot(*view, u"popover-live"_s);
+
+    QStringList titles;
+    for (const QString &text : shownTexts(*view)) {
+        if (text == text.toUpper() && text.size() > 3 && text.at(0).isLetter())
+            titles << text;
+    }
+    EXPECT_EQ(titles, (QStringList{u"LIVE"_s, u"TODAY"_s, u"FINAL"_s, u"COMING UP"_s}));
+    // The game that is both today's and the next one is listed once.
+    std::vector<QString> ids;
+    for (GameRow *row : rows(*view))
+        ids.push_back(row->game().id);
+    EXPECT_EQ(ids, (std::vector<QString>{u"401"_s, u"403"_s, u"404"_s, u"405"_s}));
+    EXPECT_FALSE(part(*view, u"emptyText"_s)->isVisible());
+    EXPECT_FALSE(part(*view, u"connectionBanner"_s)->isVisible());
+    EXPECT_EQ(part<ElidedLabel>(*view, u"updated"_s)->text(), u"12 sec ago"_s);
+    EXPECT_FALSE(part(*view, u"mutedBell"_s)->isVisible());
+    EXPECT_FALSE(part(*view, u"errorMark"_s)->isVisible());
+    EXPECT_EQ(part<QAbstractButton>(*view, u"teams"_s)->text(), u"Teams\u2026"_s);
+    EXPECT_EQ(part(*view, u"settings"_s)->toolTip(), u"Settings"_s);
+    EXPECT_EQ(part<QAbstractButton>(*view, u"quit"_s)->text(), u"Quit"_s);
+}
+
+TEST_F(PopoverViewTest, NoGamesTodayShowsTheEmptyTextAndStillTheComingGames)
+{
+    model.setUpcoming({matchup(u"405"_s, u"nfl"_s, GameState::Pre, Teams::bills, Teams::cowboys)});
+    auto view = showPopover();
+    const QStringList texts = shownTexts(*view);
+    const qsizetype empty = texts.indexOf(u"No games today for your teams."_s);
+    ASSERT_GE(empty, 0);
+    EXPECT_EQ(texts.indexOf(u"COMING UP"_s), empty + 1);
+    EXPECT_FALSE(texts.contains(u"LIVE"_s));
+    EXPECT_EQ(rows(*view).size(), 1u);
+}
+
+TEST_F(PopoverViewTest, NothingAtAllShowsOnlyTheEmptyText)
+{
+    auto view = showPopover();
+    EXPECT_TRUE(part(*view, u"emptyText"_s)->isVisible());
+    EXPECT_TRUE(rows(*view).empty());
+    EXPECT_FALSE(part(*view, u"updated"_s)->isVisible());
+}
+
+TEST_F(PopoverViewTest, HeaderShowsTheMutedBellAndTheErrorWithEscapedTooltips)
+{
+    model.setPresence(Presence::State{true, false});
+    model.setError(u"Couldn't reach <b>NFL</b>, NBA"_s);
+    auto view = showPopover();
+    ASSERT_TRUE(part(*view, u"mutedBell"_s)->isVisible());
+    EXPECT_EQ(toolTipText(*part(*view, u"mutedBell"_s)),
+              u"Alerts paused while you're on a call or presenting (microphone). Turn off \u201CHold during calls\u201D in "
+              u"Settings (\u2699) to allow them."_s);
+    ASSERT_TRUE(part(*view, u"errorMark"_s)->isVisible());
+    EXPECT_EQ(toolTipText(*part(*view, u"errorMark"_s)), u"Couldn't reach <b>NFL</b>, NBA"_s);
+
+    model.setAlertsDuringCalls(true);
+    model.setError(std::nullopt);
+    EXPECT_FALSE(part(*view, u"mutedBell"_s)->isVisible());
+    EXPECT_FALSE(part(*view, u"errorMark"_s)->isVisible());
+}
+
+TEST_F(PopoverViewTest, TheBannerOffersRetryWhenTheServerFailsAndRetryPollsAtOnce)
+{
+    auto view = showPopover();
+    model.setFailureStreak(1);
+    EXPECT_FALSE(part(*view, u"connectionBanner"_s)->isVisible());
+
+    model.setFailureStreak(2);
+    model.setLastSuccess(clock.now().addSecs(-300));
+    settle();
+    ASSERT_TRUE(part(*view, u"connectionBanner"_s)->isVisible());
+    EXPECT_EQ(part<ElidedLabel>(*view, u"bannerText"_s)->text(), u"Can't reach the scores server \u00B7 scores from 5 min ago"_s);
+    QWidget *retry = part(*view, u"retry"_s);
+    ASSERT_TRUE(retry->isVisible());
+
+    model.setNextPollAt(clock.now().addSecs(15));
+    click(*retry);
+    EXPECT_EQ(model.nextPollAt(), Clock::distantPast());
+}
+
+TEST_F(PopoverViewTest, OfflineBannerHasNoRetry)
+{
+    fillDay();
+    model.setOffline(true);
+    model.setLastSuccess(clock.now().addSecs(-2 * 3600));
+    auto view = showPopover();
+    saveScreenshot(*view, u"popover-offline"_s);
+    ASSERT_TRUE(part(*view, u"connectionBanner"_s)->isVisible());
+    EXPECT_EQ(part<ElidedLabel>(*view, u"bannerText"_s)->text(), u"Offline \u00B7 scores from 2 hr ago"_s);
+    EXPECT_FALSE(part(*view, u"retry"_s)->isVisible());
+
+    model.setLastSuccess(std::nullopt);
+    EXPECT_EQ(part<ElidedLabel>(*view, u"bannerText"_s)->text(), u"Offline \u00B7 waiting for a connection"_s);
+}
+
+TEST_F(PopoverViewTest, TheRelativeTimesTickOnlyWhileShown)
+{
+    model.setLastUpdated(clock.now());
+    auto view = showPopover();
+    auto *updated = part<ElidedLabel>(*view, u"updated"_s);
+    EXPECT_EQ(updated->text(), u"0 sec ago"_s);
+
+    clock.advance(90);
+    QTest::qWait(1200);
+    EXPECT_EQ(updated->text(), u"1 min ago"_s);
+
+    view->hide();
+    clock.advance(3600);
+    QTest::qWait(1200);
+    EXPECT_EQ(updated->text(), u"1 min ago"_s);
+    view->show();
+    EXPECT_EQ(updated->text(), u"1 hr ago"_s);
+}
+
+TEST_F(PopoverViewTest, ScreensFollowThePickerTheSettingsAndWhatIsFollowed)
+{
+    auto view = showPopover();
+    EXPECT_EQ(view->screen(), Screen::Scores);
+
+    click(*part(*view, u"settings"_s));
+    EXPECT_EQ(view->screen(), Screen::Settings);
+    ASSERT_NE(view->findChild<SettingsView *>(), nullptr);
+    EXPECT_TRUE(view->findChild<SettingsView *>()->isVisible());
+    EXPECT_FALSE(part(*view, u"gameList"_s)->isVisible());
+
+    // Nothing followed: the picker, even over the settings.
+    model.setFollowed({});
+    settle();
+    EXPECT_EQ(view->screen(), Screen::TeamPicker);
+    EXPECT_EQ(view->findChild<SettingsView *>(), nullptr);
+    ASSERT_NE(view->findChild<TeamPickerView *>(), nullptr);
+    EXPECT_TRUE(view->findChild<TeamPickerView *>()->isVisible());
+
+    // Following a whole league brings back what was open, without Done.
+    model.setFollowedLeagues({u"nba"_s});
+    settle();
+    EXPECT_EQ(view->screen(), Screen::Settings);
+    EXPECT_EQ(view->findChild<TeamPickerView *>(), nullptr);
+
+    click(*findButton(*view->findChild<SettingsView *>(), u"Done"_s));
+    EXPECT_EQ(view->screen(), Screen::Scores);
+    EXPECT_EQ(view->findChild<SettingsView *>(), nullptr);
+    EXPECT_TRUE(part(*view, u"gameList"_s)->isVisible());
+}
+
+TEST_F(PopoverViewTest, TeamsOpensThePickerUntilItsDone)
+{
+    auto view = showPopover();
+    click(*part(*view, u"teams"_s));
+    EXPECT_EQ(view->screen(), Screen::TeamPicker);
+    model.setFollowedLeagues({u"nba"_s});
+    EXPECT_EQ(view->screen(), Screen::TeamPicker);
+
+    click(*findButton(*view->findChild<TeamPickerView *>(), u"Done"_s));
+    EXPECT_EQ(view->screen(), Screen::Scores);
+    EXPECT_EQ(view->findChild<TeamPickerView *>(), nullptr);
+}
+
+TEST_F(PopoverViewTest, TheHeightFollowsTheScreenShown)
+{
+    auto view = showPopover();
+    const int scores = view->height();
+    click(*part(*view, u"settings"_s));
+    auto *settings = view->findChild<SettingsView *>();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_NE(view->height(), scores);
+    EXPECT_EQ(view->height(), settings->hasHeightForWidth() ? settings->heightForWidth(PopoverView::fixedWidth) : settings->sizeHint().height());
+    EXPECT_EQ(settings->geometry(), view->rect());
+    click(*findButton(*settings, u"Done"_s));
+    EXPECT_EQ(view->height(), scores);
+}
+
+TEST_F(PopoverViewTest, OneChartAtATime)
+{
+    fillDay();
+    auto view = showPopover();
+    const std::vector<GameRow *> shown = rows(*view);
+    GameRow *first = shown[0];
+    GameRow *second = shown[1];
+    ASSERT_TRUE(first->hasOdds() && second->hasOdds());
+    auto *firstButton = first->findChild<QAbstractButton *>(u"rowButton"_s);
+    auto *secondButton = second->findChild<QAbstractButton *>(u"rowButton"_s);
+
+    click(*firstButton);
+    EXPECT_EQ(view->charted(), u"401"_s);
+    EXPECT_NE(first->chart(), nullptr);
+    click(*secondButton);
+    EXPECT_EQ(view->charted(), u"403"_s);
+    EXPECT_EQ(first->chart(), nullptr);
+    EXPECT_NE(second->chart(), nullptr);
+    click(*secondButton);
+    EXPECT_EQ(view->charted(), std::nullopt);
+    EXPECT_EQ(second->chart(), nullptr);
+}
+
+TEST_F(PopoverViewTest, APollUpdatesRowsInPlaceKeepingTheOpenChart)
+{
+    fillDay();
+    auto view = showPopover();
+    const std::vector<GameRow *> before = rows(*view);
+    click(*before[0]->findChild<QAbstractButton *>(u"rowButton"_s));
+    OddsChartView *chart = before[0]->chart();
+    ASSERT_NE(chart, nullptr);
+
+    std::vector<Game> games = model.games();
+    games[0].home.score = 31;
+    games[0].shortDetail = u"3:40 - 4th"_s;
+    games[1].state = GameState::Live; // tip-off: from today's section to the live one
+    games[1].away.score = 2;
+    games[1].home.score = 0;
+    model.setGames(games);
+    settle();
+
+    const std::vector<GameRow *> after = rows(*view);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(after[0]->game().home.score, 31);
+    EXPECT_EQ(after[0]->chart(), chart);
+    EXPECT_EQ(after[1], before[1]); // moved sections, same row
+    EXPECT_EQ(after[1]->game().state, GameState::Live);
+    EXPECT_FALSE(shownTexts(*view).contains(u"TODAY"_s));
+}
+
+TEST_F(PopoverViewTest, TheChartStaysOpenForAGameThatLeavesAndComesBack)
+{
+    fillDay();
+    auto view = showPopover();
+    click(*rows(*view)[0]->findChild<QAbstractButton *>(u"rowButton"_s));
+    const std::vector<Game> day = model.games();
+    model.setGames({day.begin() + 1, day.end()});
+    settle();
+    EXPECT_EQ(view->charted(), u"401"_s);
+    model.setGames(day);
+    settle();
+    EXPECT_NE(rows(*view)[0]->chart(), nullptr);
+}
+
+TEST_F(PopoverViewTest, ChangesTheViewDoesNotReadRepaintNothing)
+{
+    fillDay();
+    auto view = showPopover();
+    const std::vector<GameRow *> before = rows(*view);
+    PaintCounter paints;
+    paints.watch(view.get());
+
+    model.setShowPill(false);
+    model.setRotateEvery(12);
+    model.setCurrent(model.games()[1]);
+    model.setAlertScores(false);
+    model.setGames(model.games()); // a poll that changes nothing
+    model.setNow(clock.now().addSecs(1));
+    settle();
+    EXPECT_EQ(paints.total(), 0);
+    EXPECT_EQ(rows(*view), before);
+}
+
+TEST_F(PopoverViewTest, APollThatChangesOneScoreRepaintsOnlyThatRow)
+{
+    fillDay();
+    auto view = showPopover();
+    const std::vector<GameRow *> shown = rows(*view);
+    PaintCounter paints;
+    for (GameRow *row : shown)
+        paints.watch(row);
+
+    std::vector<Game> games = model.games();
+    games[2].home.score = 30;
+    model.setGames(games);
+    settle();
+    EXPECT_GT(paints.count(shown[2]), 0);
+    for (GameRow *row : shown) {
+        if (row != shown[2]) {
+            EXPECT_EQ(paints.count(row), 0) << row->game().id.toStdString();
+        }
+    }
+}
+
+TEST_F(PopoverViewTest, TheListGrowsWithItsContentUpToItsLimitThenScrolls)
+{
+    model.setGames(manyGames(2));
+    auto view = showPopover();
+    auto *list = part<GameListView>(*view, u"gameList"_s);
+    const int shortList = list->height();
+    const int shortPopover = view->height();
+    EXPECT_LT(shortList, GameListView::heightLimit);
+    EXPECT_EQ(list->widget()->height(), shortList);
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+
+    model.setGames(manyGames(3));
+    settle();
+    EXPECT_GT(list->height(), shortList);
+    EXPECT_EQ(view->height() - list->height(), shortPopover - shortList);
+
+    model.setGames(manyGames(20));
+    settle();
+    EXPECT_EQ(list->height(), GameListView::heightLimit);
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+
+    // A poll keeps the scroll position.
+    list->verticalScrollBar()->setValue(200);
+    std::vector<Game> games = manyGames(20);
+    games[5].home.score = 51;
+    model.setGames(games);
+    settle();
+    EXPECT_EQ(list->verticalScrollBar()->value(), 200);
+
+    model.setGames(manyGames(2));
+    settle();
+    EXPECT_EQ(list->height(), shortList);
+    EXPECT_EQ(view->height(), shortPopover);
+}
+
+} // namespace
