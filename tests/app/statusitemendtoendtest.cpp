@@ -139,8 +139,17 @@ TEST(StatusItemEndToEnd, ShowsTheGameReservesItsStripAndOpensThePopover)
         },
         10000))
         << errors.toStdString();
-    saveScreenshot(screen.grabScreen(), u"popover-open-xvfb"_s);
     ASSERT_EQ(popovers.size(), 1u) << errors.toStdString();
+    // Drawn once its middle no longer shows the empty screen around it.
+    const QPoint middle = popovers.front().geometry.center();
+    const QPoint outside(10, screenSize.height() - 10);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            shot = screen.grabScreen();
+            return shot.pixel(middle) != shot.pixel(outside);
+        },
+        10000));
+    saveScreenshot(shot, u"popover-open-xvfb"_s);
     EXPECT_EQ(popovers.front().geometry.top(), 22);
     EXPECT_LE(popovers.front().geometry.right(), screenSize.width() - 1);
 
