@@ -151,6 +151,10 @@ TEST(StatusItemEndToEnd, ShowsTheGameReservesItsStripAndOpensThePopover)
         10000));
     saveScreenshot(shot, u"popover-open-xvfb"_s);
     EXPECT_EQ(popovers.front().geometry.top(), 22);
+    // It opened at the size of its content, header to footer, and did not grow once shown.
+    const std::vector<X11Window> drawn = popupsOfWidth(screen, 340);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn.front().geometry, popovers.front().geometry);
     EXPECT_LE(popovers.front().geometry.right(), screenSize.width() - 1);
 
     // A click elsewhere closes it; the app keeps running.

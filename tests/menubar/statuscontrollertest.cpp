@@ -7,10 +7,13 @@
 #include "platform/gui/panelwindow.h"
 #include "platform/gui/popoverwindow.h"
 #include "services/enginefixture.h"
+#include "views/gamelistview.h"
 #include "views/popoverview.h"
+#include "views/scoresscreen.h"
 #include "support/waituntil.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -519,6 +522,26 @@ TEST_F(StatusControllerTest, OpeningThePopoverForcesAPollAndClosingDoesNot)
     controller.togglePopover();
     EXPECT_FALSE(controller.popover().isShown());
     EXPECT_EQ(model->nextPollAt(), later);
+}
+
+TEST_F(StatusControllerTest, ThePopoverOpensAtTheHeightOfGamesThatCameAfterStartup)
+{
+    StatusController &controller = makeController();
+    twoLiveGames();
+    controller.render();
+    QCoreApplication::sendPostedEvents();
+
+    controller.togglePopover();
+    ASSERT_TRUE(controller.popover().isShown());
+    QWidget &content = *controller.popover().content();
+    EXPECT_EQ(content.geometry(), controller.popover().rect());
+    // The scores screen's own measure of header, both games and footer.
+    auto *scores = content.findChild<ScoresScreen *>();
+    ASSERT_NE(scores, nullptr);
+    QLayout &screen = *scores->layout();
+    EXPECT_EQ(controller.popover().height(), screen.hasHeightForWidth() ? screen.totalHeightForWidth(PopoverView::fixedWidth)
+                                                                         : screen.totalSizeHint().height());
+    EXPECT_EQ(scores->findChild<GameListView *>()->rows().size(), 2u);
 }
 
 TEST_F(StatusControllerTest, AClickOnTheItemOpensThePopoverBelowIt)

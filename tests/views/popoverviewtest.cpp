@@ -1,5 +1,6 @@
 #include "views/popoverview.h"
 
+#include "platform/gui/popoverwindow.h"
 #include "support/screenshots.h"
 #include "views/gamelistview.h"
 #include "views/gamerow.h"
@@ -10,6 +11,7 @@
 #include "views/viewtesting.h"
 
 #include <QAbstractButton>
+#include <QLayout>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
@@ -66,6 +68,55 @@ protected:
         odds.insert(u"405"_s, {Odds{Odds::Source::Kalshi, 0.52, 0.48, std::nullopt}});
         model.setOdds(odds);
         model.setLastUpdated(clock.now().addSecs(-12));
+    }
+
+    /**
+     * The popover as the status item opens it: the view in its window, built before any
+     * game is known, opened below an item at the top of the screen.
+     */
+    struct Opened
+    {
+        PopoverWindow window;
+        PopoverView *view;
+    };
+    std::unique_ptr<Opened> makeWindow()
+    {
+        auto *view = new PopoverView(model, services());
+        auto opened = std::unique_ptr<Opened>(new Opened{PopoverWindow(view), view});
+        settle();
+        return opened;
+    }
+
+    /**
+     * The window shows all of the view: the view fills it, the screen shown fills the view
+     * with its own measure of its content, the list is as tall as its rows up to its limit,
+     * and the footer ends inside the window.
+     */
+    static void expectWholeContent(PopoverWindow &window)
+    {
+        auto *view = qobject_cast<PopoverView *>(window.content());
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->geometry(), window.rect());
+        QWidget *screen = nullptr;
+        for (QWidget *child : view->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (child->isVisibleTo(view))
+                screen = child;
+        }
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->geometry(), view->rect());
+        QLayout *layout = screen->layout();
+        const int content = layout->hasHeightForWidth() ? layout->totalHeightForWidth(PopoverView::fixedWidth)
+                                                        : layout->totalSizeHint().height();
+        EXPECT_EQ(window.height(), content);
+        if (auto *list = screen->findChild<GameListView *>(u"gameList"_s)) {
+            QLayout *rows = list->widget()->layout();
+            const int width = list->maximumViewportSize().width();
+            const int listed = rows->hasHeightForWidth() ? rows->totalHeightForWidth(width) : rows->totalSizeHint().height();
+            EXPECT_EQ(list->height(), std::min(listed, GameListView::heightLimit));
+            auto *quit = screen->findChild<QWidget *>(u"quit"_s);
+            ASSERT_NE(quit, nullptr);
+            EXPECT_TRUE(window.rect().contains(QRect(quit->mapTo(&window, QPoint()), quit->size())));
+        }
     }
 
     /** `count` live games, ids "g0", "g1", .... */
@@ -396,6 +447,98 @@ TEST_F(PopoverViewTest, TheListGrowsWithItsContentUpToItsLimitThenScrolls)
     settle();
     EXPECT_EQ(list->height(), shortList);
     EXPECT_EQ(view->height(), shortPopover);
+}
+
+TEST_F(PopoverViewTest, TheWindowOpensAtTheHeightOfWhatCameWhileItWasClosed)
+{
+    auto popover = makeWindow();
+    fillDay();
+    settle();
+    // Shown at once at its full height, not grown a moment later.
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    expectWholeContent(popover->window);
+    settle();
+    expectWholeContent(popover->window);
+    EXPECT_EQ(rows(*popover->view).size(), 4u);
+}
+
+TEST_F(PopoverViewTest, TheOpenWindowFollowsAPollAChartAndTheOtherScreens)
+{
+    auto popover = makeWindow();
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    expectWholeContent(popover->window);
+    const int empty = popover->window.height();
+
+    fillDay();
+    settle();
+    expectWholeContent(popover->window);
+    EXPECT_GT(popover->window.height(), empty);
+
+    model.setGames(manyGames(20));
+    settle();
+    expectWholeContent(popover->window);
+    EXPECT_EQ(part<GameListView>(*popover->view, u"gameList"_s)->height(), GameListView::heightLimit);
+
+    model.setGames(manyGames(1));
+    settle();
+    expectWholeContent(popover->window);
+
+    fillDay();
+    settle();
+    click(*rows(*popover->view)[0]->findChild<QAbstractButton *>(u"rowButton"_s));
+    ASSERT_NE(rows(*popover->view)[0]->chart(), nullptr);
+    expectWholeContent(popover->window);
+
+    click(*part(*popover->view, u"settings"_s));
+    ASSERT_EQ(popover->view->screen(), Screen::Settings);
+    expectWholeContent(popover->window);
+    click(*findButton(*popover->view->findChild<SettingsView *>(), u"Done"_s));
+    ASSERT_EQ(popover->view->screen(), Screen::Scores);
+    expectWholeContent(popover->window);
+
+    click(*part(*popover->view, u"teams"_s));
+    ASSERT_EQ(popover->view->screen(), Screen::TeamPicker);
+    expectWholeContent(popover->window);
+    click(*findButton(*popover->view->findChild<TeamPickerView *>(), u"Done"_s));
+    expectWholeContent(popover->window);
+}
+
+TEST_F(PopoverViewTest, TheWindowOpensAtTheHeightOfWhatChangedSinceItLastShowed)
+{
+    auto popover = makeWindow();
+    const QRect item(600, 0, 100, 22);
+    popover->window.showBelow(item);
+    settle();
+    popover->window.close();
+
+    // Polls while closed: games come, then more, then a row gains a last play and odds.
+    model.setGames(manyGames(1));
+    settle();
+    model.setGames(manyGames(2));
+    settle();
+    std::vector<Game> games = manyGames(2);
+    games[1].leagueId = u"nfl"_s;
+    games[1].lastPlay = Play{u"9"_s, u"24"_s, u"Pass Reception"_s, u"J.Allen pass short right to D.Kincaid for 12 yards."_s,
+                             u"12"_s, u"12"_s};
+    model.setGames(games);
+    ScoreModel::OddsMap odds;
+    odds.insert(u"g1"_s, {Odds{Odds::Source::Kalshi, 0.38, 0.62, std::nullopt}});
+    model.setOdds(odds);
+    settle();
+    popover->window.showBelow(item);
+    expectWholeContent(popover->window);
+    settle();
+    expectWholeContent(popover->window);
+
+    // And back to nothing: it shrinks to the empty text.
+    popover->window.close();
+    model.setGames({});
+    model.setOdds({});
+    settle();
+    popover->window.showBelow(item);
+    expectWholeContent(popover->window);
+    EXPECT_TRUE(part(*popover->view, u"emptyText"_s)->isVisible());
 }
 
 } // namespace

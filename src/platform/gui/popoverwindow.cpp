@@ -1,10 +1,37 @@
 #include "popoverwindow.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace {
+
+/**
+ * Lays out `widget` and all it shows, deepest first. Qt leaves the layouts of a closed
+ * window as they were, so what changed since has not reached the sizes above it; showing
+ * lays out from the top and would correct them only after the window appeared. Deepest
+ * first, each layout passes its new size up before its parent measures it, and a widget
+ * that takes its size from its content on a layout request takes it in time too.
+ */
+void layOutDeepestFirst(QWidget *widget)
+{
+    for (QObject *child : widget->children()) {
+        auto *shown = qobject_cast<QWidget *>(child);
+        if (shown && !shown->isWindow() && !shown->isHidden())
+            layOutDeepestFirst(shown);
+    }
+    if (QLayout *layout = widget->layout())
+        layout->activate();
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(widget, &request);
+}
+
+} // namespace
 
 PopoverWindow::PopoverWindow(QWidget *content, QWidget *parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
@@ -26,6 +53,8 @@ PopoverWindow::~PopoverWindow() = default;
 void PopoverWindow::showBelow(const QRect &anchor)
 {
     ensurePolished();
+    if (!isVisible())
+        layOutDeepestFirst(m_content);
     adjustSize();
     const QScreen *screen = QGuiApplication::screenAt(anchor.center());
     if (!screen)

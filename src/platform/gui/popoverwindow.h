@@ -8,7 +8,7 @@
 /**
  * The popover: a frameless popup that shows its content below an anchor, kept inside the
  * screen, and closes when the user clicks anywhere else. Its size follows the content's
- * size hint.
+ * size hint, also for what changed while it was closed.
  */
 class PopoverWindow : public QWidget
 {

@@ -2,9 +2,27 @@
 
 #include "platform/gui/popoverwindow.h"
 
+#include <QCoreApplication>
+#include <QVBoxLayout>
+
 #include <gtest/gtest.h>
 
 namespace {
+
+/** Delivers the posted layout work, as the event loop would. */
+void settle()
+{
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::sendPostedEvents();
+}
+
+/** A 340 x `height` block. */
+QWidget *block(int height)
+{
+    auto *widget = new QWidget;
+    widget->setFixedSize(340, height);
+    return widget;
+}
 
 struct PlacementCase
 {
@@ -48,4 +66,31 @@ TEST(PopoverWindow, TakesItsContentsSize)
     EXPECT_EQ(popover.size(), QSize(340, 300));
     popover.close();
     EXPECT_FALSE(popover.isShown());
+}
+
+TEST(PopoverWindow, OpensAtTheSizeOfWhatChangedInsideWhileItWasClosed)
+{
+    // Content > section > blocks: the section's own layout changes while the window is closed.
+    auto *content = new QWidget;
+    auto *section = new QWidget(content);
+    auto *outer = new QVBoxLayout(content);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(section);
+    auto *blocks = new QVBoxLayout(section);
+    blocks->setContentsMargins(0, 0, 0, 0);
+    blocks->setSpacing(0);
+    blocks->addWidget(block(50));
+    PopoverWindow popover(content);
+    const QRect item(300, 0, 80, 22);
+    popover.showBelow(item);
+    settle();
+    EXPECT_EQ(popover.size(), QSize(340, 50));
+    popover.close();
+
+    blocks->addWidget(block(70));
+    settle();
+    popover.showBelow(item);
+    EXPECT_EQ(popover.size(), QSize(340, 120));
+    EXPECT_EQ(section->geometry(), QRect(0, 0, 340, 120));
+    popover.close();
 }
