@@ -52,18 +52,32 @@ PopoverWindow::~PopoverWindow() = default;
 
 void PopoverWindow::showBelow(const QRect &anchor)
 {
+    m_anchor = anchor;
     ensurePolished();
     if (!isVisible())
         layOutDeepestFirst(m_content);
     adjustSize();
-    const QScreen *screen = QGuiApplication::screenAt(anchor.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect bounds = screen ? screen->availableGeometry().united(anchor) : QRect(anchor.bottomLeft(), size());
-    move(placement(anchor, size(), bounds));
+    place();
     show();
     raise();
     activateWindow();
+}
+
+void PopoverWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The content grew or shrank while open.
+    if (isVisible())
+        place();
+}
+
+void PopoverWindow::place()
+{
+    const QScreen *screen = QGuiApplication::screenAt(m_anchor.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect bounds = screen ? screen->availableGeometry().united(m_anchor) : QRect(m_anchor.bottomLeft(), size());
+    move(placement(m_anchor, size(), bounds));
 }
 
 QPoint PopoverWindow::placement(const QRect &anchor, const QSize &size, const QRect &bounds)

@@ -8,7 +8,8 @@
 /**
  * The popover: a frameless popup that shows its content below an anchor, kept inside the
  * screen, and closes when the user clicks anywhere else. Its size follows the content's
- * size hint, also for what changed while it was closed.
+ * size hint, also for what changed while it was closed, and it stays inside the screen as
+ * that size changes.
  */
 class PopoverWindow : public QWidget
 {
@@ -32,6 +33,13 @@ public:
      */
     [[nodiscard]] static QPoint placement(const QRect &anchor, const QSize &size, const QRect &bounds);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    /** Moves below the anchor of the last showBelow(), inside its screen. */
+    void place();
+
     QWidget *m_content;
+    QRect m_anchor;
 };

@@ -3,6 +3,8 @@
 #include "platform/gui/popoverwindow.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -92,5 +94,27 @@ TEST(PopoverWindow, OpensAtTheSizeOfWhatChangedInsideWhileItWasClosed)
     popover.showBelow(item);
     EXPECT_EQ(popover.size(), QSize(340, 120));
     EXPECT_EQ(section->geometry(), QRect(0, 0, 340, 120));
+    popover.close();
+}
+
+TEST(PopoverWindow, StaysInsideTheScreenAsItsContentGrowsWhileOpen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_GT(screen.height(), 400);
+    auto *content = block(100);
+    PopoverWindow popover(content);
+    const QRect item(screen.center().x(), screen.bottom() - 200, 80, 22);
+    popover.showBelow(item);
+    settle();
+    EXPECT_EQ(popover.y(), item.bottom() + 1);
+
+    content->setFixedSize(340, 300);
+    settle();
+    EXPECT_EQ(popover.height(), 300);
+    EXPECT_EQ(popover.geometry().bottom(), screen.bottom());
+
+    content->setFixedSize(340, 100);
+    settle();
+    EXPECT_EQ(popover.geometry(), QRect(QPoint(popover.x(), item.bottom() + 1), QSize(340, 100)));
     popover.close();
 }
