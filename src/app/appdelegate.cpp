@@ -8,6 +8,7 @@
 #include "data/game.h"
 #include "data/oddssource.h"
 #include "menubar/statuscontroller.h"
+#include "menubar/updateoffer.h"
 #include "platform/userdefaults.h"
 #include "services/launchatlogin.h"
 #include "services/presence.h"
@@ -77,6 +78,11 @@ void AppDelegate::applicationDidFinishLaunching()
                                            Clock::system(), std::move(platform));
     LaunchAtLogin::enableOnFirstLaunch();
     Updater::shared().start();
+    // The update window: the updater announces a newer version, the user decides.
+    if (UpdaterController *controller = Updater::shared().controller()) {
+        auto *offer = new UpdateOffer(Bundle::main().version(), this);
+        offer->listenTo(*controller);
+    }
     // Locale changes replace the shared clock formatters; the subscription lasts for the run.
     QCoreApplication::instance()->installEventFilter(new LocaleWatcher([] { Game::resetClockFormatters(QLocale::system()); }, this));
     m_model->start();

@@ -6,9 +6,9 @@
 #include "platform/gui/panelwindow.h"
 #include "support/samplegames.h"
 #include "support/screenshots.h"
+#include "support/urlrecorder.h"
 #include "support/waituntil.h"
 
-#include <QDesktopServices>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -37,30 +37,6 @@ AttributedText blank(double width, double height = 15.5)
     title.append(ImageRun{QSizeF(width, height), 0, BlankImage{}});
     return title;
 }
-
-/** Receives the addresses the pill opens. */
-class UrlSink : public QObject
-{
-    Q_OBJECT
-
-public:
-    std::vector<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.push_back(url); }
-};
-
-class UrlHandler
-{
-public:
-    UrlHandler()
-    {
-        QDesktopServices::setUrlHandler(u"https"_s, &sink, "open");
-    }
-    ~UrlHandler() { QDesktopServices::unsetUrlHandler(u"https"_s); }
-
-    UrlSink sink;
-};
 
 void press(QWidget &widget)
 {
@@ -238,19 +214,19 @@ TEST_F(AlertPillTest, AShowDuringTheHideKeepsThePanel)
 
 TEST_F(AlertPillTest, AClickOpensTheLinkThenHides)
 {
-    UrlHandler handler;
+    UrlRecorder urls;
     showOn(plainScreen(), blank(100), QUrl(u"https://example.com/game/11"_s));
     press(pill.view());
-    EXPECT_EQ(handler.sink.opened, std::vector<QUrl>{QUrl(u"https://example.com/game/11"_s)});
+    EXPECT_EQ(urls.opened, std::vector<QUrl>{QUrl(u"https://example.com/game/11"_s)});
     EXPECT_TRUE(pill.isHiding());
 }
 
 TEST_F(AlertPillTest, AClickWithoutALinkOnlyHides)
 {
-    UrlHandler handler;
+    UrlRecorder urls;
     showOn(plainScreen(), blank(100));
     press(pill.view());
-    EXPECT_TRUE(handler.sink.opened.empty());
+    EXPECT_TRUE(urls.opened.empty());
     EXPECT_TRUE(pill.isHiding());
 }
 
@@ -325,4 +301,3 @@ TEST_F(AlertPillTest, DrawsTheIslandSquareAboveAndRoundBelow)
     EXPECT_TRUE(light);
 }
 
-#include "alertpilltest.moc"

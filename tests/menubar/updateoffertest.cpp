@@ -1,0 +1,89 @@
+#include "menubar/updateoffer.h"
+
+#include "platform/clock.h"
+#include "platform/userdefaults.h"
+#include "services/updater.h"
+#include "support/temporaryhome.h"
+#include "support/urlrecorder.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QAbstractButton *button(QMessageBox &window, const QString &text)
+{
+    for (QAbstractButton *candidate : window.buttons()) {
+        if (candidate->text() == text)
+            return candidate;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(UpdateOffer, ShowsTheNewVersionAsWrittenAndOpensItsPageOnRequest)
+{
+    UrlRecorder urls;
+    UpdateOffer offer(u"1.2"_s);
+    offer.offer(u"1.3 <b>beta</b>"_s, QUrl(u"https://quenzo.app/releases/1.3"_s), false);
+
+    QMessageBox *window = offer.window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->textFormat(), Qt::PlainText);
+    EXPECT_EQ(window->text(), u"Quenzo 1.3 <b>beta</b> is available."_s);
+    EXPECT_EQ(window->informativeText(), u"You have 1.2. Open its page to download it."_s);
+    EXPECT_FALSE(window->testAttribute(Qt::WA_ShowWithoutActivating));
+
+    QAbstractButton *open = button(*window, u"Open Page"_s);
+    ASSERT_NE(open, nullptr);
+    open->click();
+    EXPECT_EQ(urls.opened, std::vector<QUrl>{QUrl(u"https://quenzo.app/releases/1.3"_s)});
+}
+
+TEST(UpdateOffer, LaterOpensNothing)
+{
+    UrlRecorder urls;
+    UpdateOffer offer(u"1.2"_s);
+    offer.offer(u"1.3"_s, QUrl(u"https://quenzo.app/releases/1.3"_s), false);
+    QAbstractButton *later = button(*offer.window(), u"Later"_s);
+    ASSERT_NE(later, nullptr);
+    later->click();
+    EXPECT_TRUE(urls.opened.empty());
+}
+
+TEST(UpdateOffer, ALaterOfferRetitlesTheOneWindowAndOpensTheNewerPage)
+{
+    UrlRecorder urls;
+    UpdateOffer offer(u"1.2"_s);
+    offer.offer(u"1.3"_s, QUrl(u"https://quenzo.app/releases/1.3"_s), false);
+    QMessageBox *first = offer.window();
+    offer.offer(u"1.4"_s, QUrl(u"https://quenzo.app/releases/1.4"_s), true);
+
+    EXPECT_EQ(offer.window(), first);
+    EXPECT_EQ(first->text(), u"Quenzo 1.4 is available."_s);
+    // A scheduled check's offer does not take focus.
+    EXPECT_TRUE(first->testAttribute(Qt::WA_ShowWithoutActivating));
+    button(*first, u"Open Page"_s)->click();
+    EXPECT_EQ(urls.opened, std::vector<QUrl>{QUrl(u"https://quenzo.app/releases/1.4"_s)});
+}
+
+TEST(UpdateOffer, ShowsWhatTheUpdaterFinds)
+{
+    TemporaryHome home;
+    UserDefaults defaults{home.quenzoConfig()};
+    UpdaterController controller({u"https://quenzo.app/update.json"_s, u"1.2"_s}, defaults, Clock::system());
+    UpdateOffer offer(u"1.2"_s);
+    offer.listenTo(controller);
+    EXPECT_EQ(offer.window(), nullptr);
+
+    Q_EMIT controller.updateFound(u"1.3"_s, QUrl(u"https://quenzo.app/releases/1.3"_s), true);
+
+    ASSERT_NE(offer.window(), nullptr);
+    EXPECT_EQ(offer.window()->text(), u"Quenzo 1.3 is available."_s);
+}
