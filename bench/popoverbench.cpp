@@ -3,6 +3,7 @@
 
 #include "services/scoremodel.h"
 #include "support/fakescoressource.h"
+#include "support/paintcounter.h"
 #include "support/samplegames.h"
 #include "views/popoverview.h"
 
@@ -19,27 +20,6 @@ namespace {
 
 constexpr int gameCount = 40;
 constexpr int changedScores = 3;
-
-/** Counts the paint events of a widget tree. */
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget &root)
-    {
-        root.installEventFilter(this);
-        for (QWidget *child : root.findChildren<QWidget *>())
-            child->installEventFilter(this);
-    }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 struct Day
 {
@@ -117,7 +97,8 @@ void BM_PollChangingThreeScores(benchmark::State &state)
     Popover popover;
     const std::vector<Game> before = popover.day.games;
     const std::vector<Game> after = afterScores(before);
-    PaintCounter counter(*popover.view);
+    PaintCounter counter;
+    counter.watch(popover.view.get());
     bool flip = false;
     for (auto _ : state) {
         const std::vector<Game> &next = flip ? before : after;
@@ -128,21 +109,22 @@ void BM_PollChangingThreeScores(benchmark::State &state)
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["games"] = double(gameCount);
-    state.counters["paintsPerPoll"] = benchmark::Counter(double(counter.paints) / double(state.iterations()));
+    state.counters["paintsPerPoll"] = benchmark::Counter(double(counter.total()) / double(state.iterations()));
 }
 
 void BM_PollChangingNothing(benchmark::State &state)
 {
     Popover popover;
     const std::vector<Game> same = popover.day.games;
-    PaintCounter counter(*popover.view);
+    PaintCounter counter;
+    counter.watch(popover.view.get());
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         popover.model.setGames(same);
         Popover::settle();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    state.counters["paintsPerPoll"] = benchmark::Counter(double(counter.paints) / double(state.iterations()));
+    state.counters["paintsPerPoll"] = benchmark::Counter(double(counter.total()) / double(state.iterations()));
 }
 
 } // namespace

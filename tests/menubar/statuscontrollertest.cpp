@@ -10,6 +10,7 @@
 #include "views/gamelistview.h"
 #include "views/popoverview.h"
 #include "views/scoresscreen.h"
+#include "support/paintcounter.h"
 #include "support/waituntil.h"
 
 #include <QEvent>
@@ -21,21 +22,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-/** Counts the paint events a widget receives. */
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 Screen plainScreen()
 {
@@ -278,22 +264,22 @@ TEST_F(StatusControllerTest, AnUnchangedTitleCausesNoRepaint)
     twoLiveGames();
     StatusController &controller = makeController();
     PaintCounter counter;
-    controller.item().installEventFilter(&counter);
-    ASSERT_TRUE(waitUntil([&] { return counter.paints > 0; }));
+    counter.watch(&controller.item());
+    ASSERT_TRUE(waitUntil([&] { return counter.total() > 0; }));
     waitUntil([] { return false; }, 100); // let the first paints settle
-    counter.paints = 0;
+    counter.reset();
 
     for (int i = 0; i < 3; ++i) {
         controller.render();
         QCoreApplication::processEvents();
     }
     waitUntil([] { return false; }, 100);
-    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(counter.total(), 0);
 
     game11.away.score = 21;
     model->setCurrent(game11);
     controller.render();
-    EXPECT_TRUE(waitUntil([&] { return counter.paints > 0; }));
+    EXPECT_TRUE(waitUntil([&] { return counter.total() > 0; }));
 }
 
 TEST_F(StatusControllerTest, TheTimerRendersFourTimesASecond)
