@@ -1,13 +1,13 @@
 // The odds chart of a three-hour game with two markets at one point a minute: a full redraw
 // (blend, window, ticks, paint) and a hover move, which repaints without blending again.
 
-#include "menubar/teamcolor.h"
 #include "services/scoremodel.h"
 #include "support/fakescoressource.h"
 #include "support/samplegames.h"
 #include "views/oddschartlogic.h"
 #include "views/oddschartplot.h"
 #include "views/oddschartview.h"
+#include "views/teamcolor.h"
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -2,7 +2,7 @@
 // from the response bytes to Game values, the work of one poll of that league; and beside
 // it simdjson's own parse and walk of the same bytes, the limit of any decoder.
 
-#include "data/espnparser.h"
+#include "feeds/espnparser.h"
 #include "platform/responsememo.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 // Status texts and crunch time over many varied games: the work of every title render
 // and popover redraw.
 
-#include "data/game.h"
-#include "data/league.h"
+#include "model/game.h"
+#include "model/league.h"
 
 #include <QTimeZone>
 

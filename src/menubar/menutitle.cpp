@@ -1,8 +1,8 @@
 #include "menutitle.h"
 
-#include "data/league.h"
-#include "menubar/teamcolor.h"
+#include "model/league.h"
 #include "platform/clock.h"
+#include "views/teamcolor.h"
 
 using namespace Qt::Literals::StringLiterals;
 

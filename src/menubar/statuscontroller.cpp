@@ -1,12 +1,12 @@
 #include "statuscontroller.h"
 
 #include "menubar/alertpill.h"
-#include "menubar/teamcolor.h"
 #include "platform/gui/panelwindow.h"
 #include "platform/gui/popoverwindow.h"
 #include "platform/log.h"
 #include "services/scoremodel.h"
 #include "views/popoverview.h"
+#include "views/teamcolor.h"
 
 #include <QLocale>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/odds.h"
-#include "data/team.h"
+#include "model/odds.h"
+#include "model/team.h"
 
 #include <QLatin1StringView>
 #include <QStringList>

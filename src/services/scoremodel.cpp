@@ -1,7 +1,7 @@
 #include "scoremodel.h"
 
-#include "data/oddssource.h"
-#include "data/scoressource.h"
+#include "model/oddssource.h"
+#include "model/scoressource.h"
 #include "platform/log.h"
 #include "platform/userdefaults.h"
 

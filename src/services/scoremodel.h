@@ -1,9 +1,9 @@
 #pragma once
 
-#include "data/game.h"
-#include "data/league.h"
-#include "data/odds.h"
-#include "data/team.h"
+#include "model/game.h"
+#include "model/league.h"
+#include "model/odds.h"
+#include "model/team.h"
 #include "platform/clock.h"
 #include "services/modelsettings.h"
 #include "services/presence.h"

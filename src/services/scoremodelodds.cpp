@@ -2,7 +2,7 @@
 
 #include "scoremodel.h"
 
-#include "data/oddssource.h"
+#include "model/oddssource.h"
 #include "platform/async.h"
 
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "scoremodel.h"
 
-#include "data/scoressource.h"
+#include "model/scoressource.h"
 #include "platform/async.h"
 #include "platform/log.h"
 #include "platform/networkpath.h"

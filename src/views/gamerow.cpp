@@ -1,11 +1,11 @@
 #include "gamerow.h"
 
-#include "menubar/teamcolor.h"
 #include "views/elidedlabel.h"
 #include "views/gamerowlogic.h"
 #include "views/oddschartview.h"
 #include "views/plaintooltip.h"
 #include "views/symbolicon.h"
+#include "views/teamcolor.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>

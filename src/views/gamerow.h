@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/game.h"
-#include "data/odds.h"
+#include "model/game.h"
+#include "model/odds.h"
 #include "services/scoremodel.h"
 #include "views/viewservices.h"
 

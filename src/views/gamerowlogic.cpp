@@ -1,6 +1,6 @@
 #include "gamerowlogic.h"
 
-#include "data/league.h"
+#include "model/league.h"
 
 #include <cmath>
 #include <limits>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/game.h"
-#include "data/odds.h"
-#include "data/team.h"
+#include "model/game.h"
+#include "model/odds.h"
+#include "model/team.h"
 #include "platform/gui/color.h"
 
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #include "oddschartview.h"
 
-#include "menubar/teamcolor.h"
 #include "platform/gui/color.h"
 #include "platform/gui/fonts.h"
 #include "views/oddschartplot.h"
+#include "views/teamcolor.h"
 #include "views/viewwidgets.h"
 
 #include <QBoxLayout>

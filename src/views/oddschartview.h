@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/game.h"
+#include "model/game.h"
 #include "services/scoremodel.h"
 #include "views/oddschartlogic.h"
 #include "views/viewservices.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/league.h"
-#include "data/team.h"
+#include "model/league.h"
+#include "model/team.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #include "pickerwidgets.h"
 
-#include "menubar/teamcolor.h"
 #include "platform/gui/color.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/symbol.h"
 #include "views/plaintooltip.h"
+#include "views/teamcolor.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

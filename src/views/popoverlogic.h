@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/game.h"
+#include "model/game.h"
 #include "services/presence.h"
 
 #include <QDateTime>

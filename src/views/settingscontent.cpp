@@ -1,7 +1,7 @@
 #include "settingscontent.h"
 
-#include "data/http.h"
 #include "platform/bundle.h"
+#include "platform/servicesetting.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -182,12 +182,12 @@ QUrl contactUrl(const QString &address)
 
 QString webRoot()
 {
-    return HTTP::setting("QUENZO_WEB_ROOT", u"https://quenzo.app"_s);
+    return ServiceSetting::value("QUENZO_WEB_ROOT", u"https://quenzo.app"_s);
 }
 
 QString contactAddress()
 {
-    return HTTP::setting("QUENZO_CONTACT", u"hello@quenzo.app"_s);
+    return ServiceSetting::value("QUENZO_CONTACT", u"hello@quenzo.app"_s);
 }
 
 } // namespace SettingsContent

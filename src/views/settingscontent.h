@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/odds.h"
+#include "model/odds.h"
 #include "services/launchatlogin.h"
 #include "services/scoremodel.h"
 

@@ -2,7 +2,7 @@
 
 // What the end-to-end tests start the built application with.
 
-#include "data/team.h"
+#include "model/team.h"
 #include "platform/userdefaults.h"
 #include "services/modelsettings.h"
 #include "support/fixtureserver.h"

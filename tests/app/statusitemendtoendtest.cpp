@@ -3,12 +3,12 @@
 // desktop panel, and a click on it opens the popover.
 
 #include "app/appenvironment.h"
-#include "menubar/teamcolor.h"
 #include "support/fixtures.h"
 #include "support/fixtureserver.h"
 #include "support/screenshots.h"
 #include "support/waituntil.h"
 #include "support/x11session.h"
+#include "views/teamcolor.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

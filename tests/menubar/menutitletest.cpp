@@ -1,8 +1,8 @@
 #include "menubar/menutitle.h"
 
-#include "menubar/teamcolor.h"
 #include "support/samplegames.h"
 #include "support/screenshots.h"
+#include "views/teamcolor.h"
 
 #include <QImage>
 #include <QPainter>

@@ -3,7 +3,7 @@
 
 #include "enginefixture.h"
 
-#include "data/balldontliefeed.h"
+#include "feeds/balldontliefeed.h"
 #include "support/fixtures.h"
 #include "support/fixtureserver.h"
 

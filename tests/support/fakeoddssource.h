@@ -3,7 +3,7 @@
 // A scripted odds feed for model tests; header-only so only tests that link the data
 // library depend on it.
 
-#include "data/oddssource.h"
+#include "model/oddssource.h"
 
 #include <QCoro/QCoroTimer>
 #include <QHash>

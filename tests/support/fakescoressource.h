@@ -3,7 +3,7 @@
 // A scripted scores feed for model tests; header-only so only tests that link the data
 // library depend on it.
 
-#include "data/scoressource.h"
+#include "model/scoressource.h"
 
 #include <QCoro/QCoroTimer>
 #include <QHash>

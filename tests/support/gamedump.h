@@ -3,8 +3,8 @@
 // Canonical JSON dumps of model values, for comparing a mapped response with a checked-in
 // ".expected.json". Header-only so that only tests that link the data library need it.
 
-#include "data/game.h"
-#include "data/team.h"
+#include "model/game.h"
+#include "model/team.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

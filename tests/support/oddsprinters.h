@@ -3,7 +3,7 @@
 // Readable odds values in GoogleTest's failure messages; header-only so only tests that
 // link the data library depend on it.
 
-#include "data/odds.h"
+#include "model/odds.h"
 
 #include <ostream>
 

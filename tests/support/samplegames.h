@@ -3,7 +3,7 @@
 // Small builders for games in tests; header-only so only tests that link the data
 // library depend on it.
 
-#include "data/game.h"
+#include "model/game.h"
 
 #include <QTimeZone>
 

@@ -1,8 +1,8 @@
 #include "views/gamerow.h"
 
-#include "menubar/teamcolor.h"
 #include "support/screenshots.h"
 #include "views/oddschartview.h"
+#include "views/teamcolor.h"
 #include "views/viewfixture.h"
 #include "views/viewtesting.h"
 

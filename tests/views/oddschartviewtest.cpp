@@ -1,6 +1,5 @@
 #include "views/oddschartview.h"
 
-#include "menubar/teamcolor.h"
 #include "services/scoremodel.h"
 #include "support/awaittask.h"
 #include "support/eventloop.h"
@@ -9,6 +8,7 @@
 #include "support/samplegames.h"
 #include "support/screenshots.h"
 #include "views/oddschartplot.h"
+#include "views/teamcolor.h"
 
 #include <QApplication>
 #include <QBoxLayout>
