@@ -2,6 +2,7 @@
 
 #include "model/league.h"
 #include "platform/clock.h"
+#include "platform/gui/bidi.h"
 #include "views/teamcolor.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -38,7 +39,8 @@ void appendSide(AttributedText &title, const Competitor &side, const std::option
     title.append(MenuTitle::swatch(side.team));
     title.append(TextRun{u" "_s, MenuTitle::font, semantic(Color::Role::Label), std::nullopt});
 
-    QString text = side.team.abbreviation;
+    // The feed's abbreviation cannot move the score and label drawn after it in this run.
+    QString text = Bidi::isolated(side.team.abbreviation);
     if (side.score)
         text += u' ' + QString::number(*side.score);
 

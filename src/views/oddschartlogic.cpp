@@ -1,6 +1,7 @@
 #include "oddschartlogic.h"
 
 #include "platform/clockformatter.h"
+#include "platform/gui/bidi.h"
 
 #include <QStringList>
 
@@ -176,12 +177,14 @@ QString caption(const std::optional<QDateTime> &hover, const std::optional<Side>
 {
     if (hover && leader && sources.size() >= 2) {
         QStringList parts;
+        // The feed's abbreviation cannot move the percentage and the next market after it.
+        const QString team = Bidi::isolated(leader->team.abbreviation);
         for (Odds::Source source : sources) {
             const auto it = series.find(source);
             if (it == series.end())
                 continue;
             if (const std::optional<OddsPoint> point = pointAt(it->second, *hover))
-                parts << toString(source) + u' ' + leader->team.abbreviation + u' ' + percent(leader->chance(*point));
+                parts << toString(source) + u' ' + team + u' ' + percent(leader->chance(*point));
         }
         return parts.join(u" · "_s);
     }

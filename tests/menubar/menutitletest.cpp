@@ -494,6 +494,19 @@ TEST(MenuTitleRenderingTest, ThePossessionBallIsTintedWithTheLabelColour)
     EXPECT_GT(opaque, 100);
 }
 
+TEST(MenuTitleRenderingTest, AnOverrideInTheAbbreviationCannotReorderTheScoreOrTheLabel)
+{
+    // U+202E (right-to-left override) would draw "KC 21" as "K12 C".
+    const Game plain = liveBasketball();
+    Game hostile = plain;
+    hostile.away.team.abbreviation = u"K\u202EC"_s;
+    for (const std::optional<Flash> &flash : {std::optional<Flash>(), std::optional(Flash{plain.away.team.id, true, u"TD"_s})}) {
+        SCOPED_TRACE(flash ? "flashed" : "plain");
+        const QImage expected = renderAlone(MenuTitle::build(plain, flash, true, s_now), true);
+        EXPECT_EQ(renderAlone(MenuTitle::build(hostile, flash, true, s_now), true), expected);
+    }
+}
+
 TEST(MenuTitleRenderingTest, WritesOneTitleOfEachKindForReview)
 {
     const Game live = liveFootball();

@@ -160,6 +160,25 @@ TEST_F(GameRowTest, RemoteTextIsShownAsPlainText)
     EXPECT_EQ(toolTipText(*row->findChild<QAbstractButton *>(u"oddsChip"_s)), u"Implied win chance on Kalshi: <i>A</i> 60%, BUF 40%"_s);
 }
 
+TEST_F(GameRowTest, AnOverrideInAnAbbreviationCannotReorderTheChipsPercentage)
+{
+    setOdds(u"401"_s, {Odds{Odds::Source::Kalshi, 0.59, 0.41, std::nullopt}});
+    const auto chipImage = [this](const Game &game) {
+        auto row = showRow(game);
+        auto *chip = row->findChild<QAbstractButton *>(u"oddsChip"_s);
+        if (!chip) {
+            ADD_FAILURE() << "no chip";
+            return QImage();
+        }
+        return chip->grab().toImage();
+    };
+    // U+202E (right-to-left override) would draw "KC 59%" as "K%95 C".
+    Game hostile = liveFootball();
+    hostile.away.team.abbreviation = u"K\u202EC"_s;
+    const QImage expected = chipImage(liveFootball());
+    EXPECT_EQ(chipImage(hostile), expected);
+}
+
 TEST_F(GameRowTest, SetGameUpdatesInPlaceAndKeepsAnOpenChart)
 {
     setOdds(u"401"_s, {Odds{Odds::Source::Kalshi, 0.62, 0.38, std::nullopt}});
