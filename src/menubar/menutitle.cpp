@@ -97,7 +97,7 @@ AttributedText build(const Game &game, const std::optional<Flash> &flash, bool d
     }
     const Color statusColor = semantic(game.isCrunchTime() ? Color::Role::SystemOrange : Color::Role::Label);
     title.append(gap(6));
-    title.append(TextRun{game.menuBarStatus(now), small, statusColor, std::nullopt});
+    title.append(TextRun{Bidi::isolated(game.menuBarStatus(now)), small, statusColor, std::nullopt});
     return title;
 }
 

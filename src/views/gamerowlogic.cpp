@@ -56,9 +56,14 @@ bool showsChart(bool hasOdds, bool charted)
     return hasOdds && charted;
 }
 
+QString teamName(const Competitor &side)
+{
+    return Bidi::isolated(side.team.shortName);
+}
+
 QString status(const Game &game, const QDateTime &now)
 {
-    return game.compactStatus(now);
+    return Bidi::isolated(game.compactStatus(now));
 }
 
 Color statusColor(const Game &game)
@@ -79,7 +84,7 @@ std::optional<QString> lastPlayText(const Game &game)
     const League *league = League::byId(game.leagueId);
     if (!league || league->kind != League::Kind::Football)
         return std::nullopt;
-    return game.lastPlay->text;
+    return Bidi::isolated(game.lastPlay->text);
 }
 
 std::optional<int> percent(double chance)
