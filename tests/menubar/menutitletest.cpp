@@ -501,7 +501,8 @@ TEST(MenuTitleRenderingTest, OverridesInFeedTextCannotReorderTheTitle)
     Game hostile = plain;
     hostile.away.team.abbreviation = u"K\u202EC"_s;
     hostile.shortDetail = u"\u202E5:12 - 3rd Quarter"_s;
-    for (const std::optional<Flash> &flash : {std::optional<Flash>(), std::optional(Flash{plain.away.team.id, true, u"TD"_s})}) {
+    const std::optional<Flash> touchdown = Flash{plain.away.team.id, true, u"TD"_s};
+    for (const std::optional<Flash> &flash : {std::optional<Flash>(), touchdown}) {
         SCOPED_TRACE(flash ? "flashed" : "plain");
         const QImage expected = renderAlone(MenuTitle::build(plain, flash, true, s_now), true);
         EXPECT_EQ(renderAlone(MenuTitle::build(hostile, flash, true, s_now), true), expected);

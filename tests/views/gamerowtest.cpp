@@ -170,7 +170,8 @@ TEST_F(GameRowTest, OverridesInFeedTextCannotReorderTheRow)
         return std::pair(row->grab().toImage(), chip ? chip->grab().toImage() : QImage());
     };
     Game plain = liveFootball();
-    plain.lastPlay = Play{u"9"_s, u"24"_s, u"Rush"_s, u"I.Pacheco up the middle to BUF 40 for 4 yards"_s, u"12"_s, u"12"_s};
+    plain.lastPlay = Play{u"9"_s, u"24"_s, u"Rush"_s, u"I.Pacheco up the middle to BUF 40 for 4 yards"_s, u"12"_s,
+                          u"12"_s};
     // U+202E (right-to-left override) would draw the chip's "KC 59%" as "K%95 C", the
     // status "3rd 8:12" as "21:8 dr3" and turn the name and the play around.
     Game hostile = plain;

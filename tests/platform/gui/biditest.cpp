@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Bidi, TextThatCanReorderNothingComesBackAsItIs)
 {
-    for (const QString &text : {u"KC"_s, u"St. Louis Blues"_s, u"Atlético 2-1 (pen.)"_s, u"3rd & 7 at NE 45"_s, QString()})
+    for (const QString &text : {u"KC"_s, u"St. Louis Blues"_s, u"Atlético 2-1 (pen.)"_s, u"3rd & 7 at NE 45"_s,
+                                QString()})
         EXPECT_EQ(Bidi::isolated(text), text);
 }
 
