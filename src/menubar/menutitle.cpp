@@ -2,6 +2,7 @@
 
 #include "model/league.h"
 #include "platform/clock.h"
+#include "platform/gui/bidi.h"
 #include "views/teamcolor.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -38,7 +39,8 @@ void appendSide(AttributedText &title, const Competitor &side, const std::option
     title.append(MenuTitle::swatch(side.team));
     title.append(TextRun{u" "_s, MenuTitle::font, semantic(Color::Role::Label), std::nullopt});
 
-    QString text = side.team.abbreviation;
+    // The feed's abbreviation cannot move the score and label drawn after it in this run.
+    QString text = Bidi::isolated(side.team.abbreviation);
     if (side.score)
         text += u' ' + QString::number(*side.score);
 
@@ -95,7 +97,7 @@ AttributedText build(const Game &game, const std::optional<Flash> &flash, bool d
     }
     const Color statusColor = semantic(game.isCrunchTime() ? Color::Role::SystemOrange : Color::Role::Label);
     title.append(gap(6));
-    title.append(TextRun{game.menuBarStatus(now), small, statusColor, std::nullopt});
+    title.append(TextRun{Bidi::isolated(game.menuBarStatus(now)), small, statusColor, std::nullopt});
     return title;
 }
 

@@ -181,7 +181,7 @@ public:
     {
         const bool leading = GameRowLogic::isLeading(game, side);
         m_bar->setTeam(side.team);
-        m_name->setText(side.team.shortName);
+        m_name->setText(GameRowLogic::teamName(side));
         m_name->setTextFont(Fonts::weighted(Fonts::body, leading ? QFont::DemiBold : QFont::Normal));
         m_ball->setVisible(GameRowLogic::hasPossession(game, side));
         m_score->setVisible(side.score.has_value());

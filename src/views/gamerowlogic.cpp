@@ -1,6 +1,7 @@
 #include "gamerowlogic.h"
 
 #include "model/league.h"
+#include "platform/gui/bidi.h"
 
 #include <cmath>
 #include <limits>
@@ -55,9 +56,14 @@ bool showsChart(bool hasOdds, bool charted)
     return hasOdds && charted;
 }
 
+QString teamName(const Competitor &side)
+{
+    return Bidi::isolated(side.team.shortName);
+}
+
 QString status(const Game &game, const QDateTime &now)
 {
-    return game.compactStatus(now);
+    return Bidi::isolated(game.compactStatus(now));
 }
 
 Color statusColor(const Game &game)
@@ -78,7 +84,7 @@ std::optional<QString> lastPlayText(const Game &game)
     const League *league = League::byId(game.leagueId);
     if (!league || league->kind != League::Kind::Football)
         return std::nullopt;
-    return game.lastPlay->text;
+    return Bidi::isolated(game.lastPlay->text);
 }
 
 std::optional<int> percent(double chance)
@@ -100,14 +106,16 @@ std::vector<Chip> chips(const Game &game, const std::vector<Odds> &odds)
         if (!away || !home)
             continue; // the tooltip shows both sides, so both must be numbers
         const bool awayLeads = market.away >= market.home;
-        const QString &leader = awayLeads ? game.away.team.abbreviation : game.home.team.abbreviation;
+        // The feed's abbreviations cannot move the percentages drawn after them.
+        const QString awayName = Bidi::isolated(game.away.team.abbreviation);
+        const QString homeName = Bidi::isolated(game.home.team.abbreviation);
         const QString name = toString(market.source);
         chips.push_back(Chip{
             market.source,
             name,
-            leader + u' ' + QString::number(awayLeads ? *away : *home) + u'%',
-            u"Implied win chance on "_s + name + u": "_s + game.away.team.abbreviation + u' ' + QString::number(*away)
-                + u"%, "_s + game.home.team.abbreviation + u' ' + QString::number(*home) + u'%',
+            (awayLeads ? awayName : homeName) + u' ' + QString::number(awayLeads ? *away : *home) + u'%',
+            u"Implied win chance on "_s + name + u": "_s + awayName + u' ' + QString::number(*away) + u"%, "_s
+                + homeName + u' ' + QString::number(*home) + u'%',
             market.url,
         });
     }

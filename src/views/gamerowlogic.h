@@ -39,6 +39,9 @@ enum class Action { ToggleChart, OpenLink, Nothing };
 /** The chart shows only while it is open and the game has odds. */
 [[nodiscard]] bool showsChart(bool hasOdds, bool charted);
 
+/** The side's short name. Like every feed text a row draws, it comes as a bidirectional isolate. */
+[[nodiscard]] QString teamName(const Competitor &side);
+
 /** The status column's first line and its colour: orange in crunch time, else secondary. */
 [[nodiscard]] QString status(const Game &game, const QDateTime &now);
 [[nodiscard]] Color statusColor(const Game &game);

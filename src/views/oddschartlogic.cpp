@@ -1,6 +1,7 @@
 #include "oddschartlogic.h"
 
 #include "platform/clockformatter.h"
+#include "platform/gui/bidi.h"
 
 #include <QStringList>
 
@@ -38,6 +39,16 @@ double seconds(const QDateTime &time)
     return static_cast<double>(time.toMSecsSinceEpoch()) / 1000.0;
 }
 
+constexpr double sixHours = 21600;
+/** The longest window ticked on the clock: six-hour steps give at most six ticks across it. */
+constexpr double longestClockSpan = 6 * sixHours;
+/** Longer windows step whole days, months or years, at most this many in a window. */
+constexpr double calendarTicks = 5;
+constexpr double dayLength = 86400;
+// The mean lengths in the Gregorian calendar; a step is only chosen by them.
+constexpr double monthLength = 30.436875 * dayLength;
+constexpr double yearLength = 365.2425 * dayLength;
+
 double tickStep(double span)
 {
     if (span < 1500)
@@ -48,7 +59,81 @@ double tickStep(double span)
         return 1800;
     if (span < 21600)
         return 3600;
-    return 21600;
+    return sixHours;
+}
+
+struct CalendarStep
+{
+    TickScale scale = TickScale::Days;
+    qint64 count = 1;
+};
+
+/** The shortest whole step of days, months or years that puts at most `calendarTicks` in `span`. */
+CalendarStep calendarStep(double span)
+{
+    for (qint64 days : {1, 2, 7, 14}) {
+        if (double(days) * dayLength * calendarTicks >= span)
+            return {TickScale::Days, days};
+    }
+    for (qint64 months : {1, 2, 3, 6}) {
+        if (double(months) * monthLength * calendarTicks >= span)
+            return {TickScale::Months, months};
+    }
+    // 1, 2, 5, 10, 20, 50, ... years; a QDateTime spans less than 300 million years.
+    for (qint64 decade = 1;; decade *= 10) {
+        for (qint64 years : {decade, 2 * decade, 5 * decade}) {
+            if (double(years) * yearLength * calendarTicks >= span)
+                return {TickScale::Years, years};
+        }
+    }
+}
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+/** Years counted with a year 0, as QDate counts them without one (-1 is followed by 1). */
+qint64 countedYear(int year)
+{
+    return year < 0 ? year + 1 : year;
+}
+
+int dateYear(qint64 counted)
+{
+    return int(counted <= 0 ? counted - 1 : counted);
+}
+
+/** The number of the day, month or year that `date` lies in, counted on from a fixed origin. */
+qint64 unitIndex(const QDate &date, TickScale scale)
+{
+    switch (scale) {
+    case TickScale::Days:
+        return date.toJulianDay();
+    case TickScale::Months:
+        return countedYear(date.year()) * 12 + date.month() - 1;
+    case TickScale::Years:
+    case TickScale::Clock:
+        break;
+    }
+    return countedYear(date.year());
+}
+
+/** The first date of day, month or year number `index`. */
+QDate unitStart(qint64 index, TickScale scale)
+{
+    switch (scale) {
+    case TickScale::Days:
+        return QDate::fromJulianDay(index);
+    case TickScale::Months: {
+        const qint64 year = floorDiv(index, 12);
+        return QDate(dateYear(year), int(index - year * 12) + 1, 1);
+    }
+    case TickScale::Years:
+    case TickScale::Clock:
+        break;
+    }
+    return QDate(dateYear(index), 1, 1);
 }
 
 } // namespace
@@ -102,16 +187,41 @@ std::vector<QDateTime> Window::ticks(const QTimeZone &zone) const
     const double first = seconds(start);
     const double last = seconds(end);
     const double span = last - first;
-    const double step = tickStep(span);
-    const double offset = zone.isValid() ? zone.offsetFromUtc(start) : 0;
     const double margin = 0.08 * span;
-
     std::vector<QDateTime> out;
-    for (double t = std::ceil((first + offset) / step) * step - offset; t <= last; t += step) {
+    if (!start.isValid() || !end.isValid() || !(span > 0))
+        return out;
+
+    if (span <= longestClockSpan) {
+        const double step = tickStep(span);
+        const double offset = zone.isValid() ? zone.offsetFromUtc(start) : 0;
+        for (double t = std::ceil((first + offset) / step) * step - offset; t <= last; t += step) {
+            if (t - first >= margin && last - t >= margin)
+                out.push_back(QDateTime::fromMSecsSinceEpoch(std::llround(t * 1000), QTimeZone::utc()));
+        }
+        return out;
+    }
+
+    // Far dates (a feed's placeholder start) make windows of years; fixed clock steps
+    // across them would be millions of ticks.
+    const QTimeZone local = zone.isValid() ? zone : QTimeZone::utc();
+    const CalendarStep step = calendarStep(span);
+    const qint64 from = unitIndex(start.toTimeZone(local).date(), step.scale);
+    for (qint64 index = floorDiv(from, step.count) * step.count;; index += step.count) {
+        const QDateTime tick(unitStart(index, step.scale), QTime(0, 0), local);
+        if (!tick.isValid() || tick > end)
+            break;
+        const double t = seconds(tick);
         if (t - first >= margin && last - t >= margin)
-            out.push_back(QDateTime::fromMSecsSinceEpoch(std::llround(t * 1000), QTimeZone::utc()));
+            out.push_back(tick.toUTC());
     }
     return out;
+}
+
+TickScale Window::tickScale() const
+{
+    const double span = seconds(end) - seconds(start);
+    return span <= longestClockSpan ? TickScale::Clock : calendarStep(span).scale;
 }
 
 std::array<Side, 2> sides(const Game &game, const std::pair<Color, Color> &colors)
@@ -176,12 +286,14 @@ QString caption(const std::optional<QDateTime> &hover, const std::optional<Side>
 {
     if (hover && leader && sources.size() >= 2) {
         QStringList parts;
+        // The feed's abbreviation cannot move the percentage and the next market after it.
+        const QString team = Bidi::isolated(leader->team.abbreviation);
         for (Odds::Source source : sources) {
             const auto it = series.find(source);
             if (it == series.end())
                 continue;
             if (const std::optional<OddsPoint> point = pointAt(it->second, *hover))
-                parts << toString(source) + u' ' + leader->team.abbreviation + u' ' + percent(leader->chance(*point));
+                parts << toString(source) + u' ' + team + u' ' + percent(leader->chance(*point));
         }
         return parts.join(u" · "_s);
     }
@@ -206,6 +318,25 @@ QString axisLabel(const QDateTime &tick, const QLocale &locale)
 {
     const bool onTheHour = tick.toLocalTime().time().minute() == 0;
     return formatter(onTheHour ? u"j"_s : u"jmm"_s, locale).format(tick);
+}
+
+QString axisLabel(const QDateTime &tick, TickScale scale, const QLocale &locale)
+{
+    switch (scale) {
+    case TickScale::Clock:
+        break;
+    case TickScale::Days:
+        return formatter(u"MMMd"_s, locale).format(tick);
+    case TickScale::Months:
+        return formatter(u"yMMM"_s, locale).format(tick);
+    case TickScale::Years: {
+        // The year the tick was placed in; ICU would count years before 1582 in the Julian calendar.
+        QLocale numbers = locale;
+        numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+        return numbers.toString(tick.toLocalTime().date().year());
+    }
+    }
+    return axisLabel(tick, locale);
 }
 
 QString accessibilityText(const Window &window, const std::array<Side, 2> &sides)

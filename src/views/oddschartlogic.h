@@ -35,6 +35,9 @@ struct Range
     bool operator==(const Range &) const = default;
 };
 
+/** What the x-axis ticks of a window stand on: local clock times, or the starts of days, months or years. */
+enum class TickScale { Clock, Days, Months, Years };
+
 /** The chart's time window and the part of the blended line that falls in it. */
 struct Window
 {
@@ -58,10 +61,14 @@ struct Window
     /** The line's largest distance from 0.5 plus 0.03, rounded up to 0.05, within 0.1...0.5. */
     [[nodiscard]] Range range() const;
     /**
-     * Tick times on whole local steps of `zone` (its offset at `start`), a step chosen by
-     * the span, none closer than 8 % of the span to either end.
+     * Tick times, none closer than 8 % of the span to either end, on a step that grows with
+     * the span so there are never more than six: up to 36 hours on whole local steps of
+     * `zone` (its offset at `start`) of 5 minutes to 6 hours; beyond, at local midnight
+     * starting whole days, months or years.
      */
     [[nodiscard]] std::vector<QDateTime> ticks(const QTimeZone &zone = QTimeZone::systemTimeZone()) const;
+    /** What the ticks stand on, by the span. */
+    [[nodiscard]] TickScale tickScale() const;
     /** Whether `time` lies strictly inside the window: the dashed start rule shows only then. */
     [[nodiscard]] bool contains(const QDateTime &time) const { return start < time && time < end; }
 };
@@ -124,6 +131,8 @@ struct Frame
 
 /** A tick's local hour, with its minutes only when they are not zero, in `locale`. */
 [[nodiscard]] QString axisLabel(const QDateTime &tick, const QLocale &locale = QLocale());
+/** A tick's label on its scale: the clock time as above, else its day, month and year, or year. */
+[[nodiscard]] QString axisLabel(const QDateTime &tick, TickScale scale, const QLocale &locale = QLocale());
 
 /** Each team's chance at the first and last point of the window, and the period. */
 [[nodiscard]] QString accessibilityText(const Window &window, const std::array<Side, 2> &sides);

@@ -110,11 +110,12 @@ void OddsChartPlot::paintEvent(QPaintEvent *)
 
     // X axis: short ticks under the plot, labels hanging from them, no grid lines.
     const QPen tickPen(secondary(0.5).resolved(colors), 0.5);
+    const OddsChart::TickScale tickScale = window.tickScale();
     for (const QDateTime &tick : window.ticks()) {
         const double x = xOf(tick);
         painter.setPen(tickPen);
         painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + tickLength));
-        const QString label = OddsChart::axisLabel(tick);
+        const QString label = OddsChart::axisLabel(tick, tickScale);
         const double labelWidth = Fonts::advance(axisFont, label);
         const double left = std::clamp(x - labelWidth / 2, 0.0, std::max(0.0, width() - labelWidth));
         painter.setPen(labelColor);

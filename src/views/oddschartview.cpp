@@ -1,5 +1,6 @@
 #include "oddschartview.h"
 
+#include "platform/gui/bidi.h"
 #include "platform/gui/color.h"
 #include "platform/gui/fonts.h"
 #include "views/oddschartplot.h"
@@ -173,7 +174,7 @@ void OddsChartView::refresh()
         const Side &side = frame.sides[i];
         LegendEntry &entry = m_legend[i];
         static_cast<Dot *>(entry.dot)->setColor(side.color.resolved(palette()));
-        entry.abbreviation->setText(side.team.abbreviation);
+        entry.abbreviation->setText(Bidi::isolated(side.team.abbreviation));
         entry.chance->setVisible(frame.shown.has_value());
         entry.chance->setText(frame.shown ? OddsChart::percent(side.chance(*frame.shown)) : QString());
     }

@@ -494,6 +494,21 @@ TEST(MenuTitleRenderingTest, ThePossessionBallIsTintedWithTheLabelColour)
     EXPECT_GT(opaque, 100);
 }
 
+TEST(MenuTitleRenderingTest, OverridesInFeedTextCannotReorderTheTitle)
+{
+    // U+202E (right-to-left override) would draw "KC 21" as "K12 C" and "Q3 5:12" as "Q3 21:5".
+    const Game plain = liveBasketball();
+    Game hostile = plain;
+    hostile.away.team.abbreviation = u"K\u202EC"_s;
+    hostile.shortDetail = u"\u202E5:12 - 3rd Quarter"_s;
+    const std::optional<Flash> touchdown = Flash{plain.away.team.id, true, u"TD"_s};
+    for (const std::optional<Flash> &flash : {std::optional<Flash>(), touchdown}) {
+        SCOPED_TRACE(flash ? "flashed" : "plain");
+        const QImage expected = renderAlone(MenuTitle::build(plain, flash, true, s_now), true);
+        EXPECT_EQ(renderAlone(MenuTitle::build(hostile, flash, true, s_now), true), expected);
+    }
+}
+
 TEST(MenuTitleRenderingTest, WritesOneTitleOfEachKindForReview)
 {
     const Game live = liveFootball();

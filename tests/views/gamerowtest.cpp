@@ -160,6 +160,32 @@ TEST_F(GameRowTest, RemoteTextIsShownAsPlainText)
     EXPECT_EQ(toolTipText(*row->findChild<QAbstractButton *>(u"oddsChip"_s)), u"Implied win chance on Kalshi: <i>A</i> 60%, BUF 40%"_s);
 }
 
+TEST_F(GameRowTest, OverridesInFeedTextCannotReorderTheRow)
+{
+    setOdds(u"401"_s, {Odds{Odds::Source::Kalshi, 0.59, 0.41, std::nullopt}});
+    const auto rendering = [this](const Game &game) {
+        auto row = showRow(game);
+        auto *chip = row->findChild<QAbstractButton *>(u"oddsChip"_s);
+        EXPECT_NE(chip, nullptr);
+        return std::pair(row->grab().toImage(), chip ? chip->grab().toImage() : QImage());
+    };
+    Game plain = liveFootball();
+    plain.lastPlay = Play{u"9"_s, u"24"_s, u"Rush"_s, u"I.Pacheco up the middle to BUF 40 for 4 yards"_s, u"12"_s,
+                          u"12"_s};
+    // U+202E (right-to-left override) would draw the chip's "KC 59%" as "K%95 C", the
+    // status "3rd 8:12" as "21:8 dr3" and turn the name and the play around.
+    Game hostile = plain;
+    hostile.away.team.abbreviation = u"K\u202EC"_s;
+    hostile.away.team.shortName = u"\u202EChiefs"_s;
+    hostile.shortDetail = u"8:12 - \u202E3rd"_s;
+    hostile.lastPlay->text = u"I.Pacheco up the middle\u202E to BUF 40 for 4 yards"_s;
+
+    const auto [plainRow, plainChip] = rendering(plain);
+    const auto [hostileRow, hostileChip] = rendering(hostile);
+    EXPECT_EQ(hostileChip, plainChip);
+    EXPECT_EQ(hostileRow, plainRow);
+}
+
 TEST_F(GameRowTest, SetGameUpdatesInPlaceAndKeepsAnOpenChart)
 {
     setOdds(u"401"_s, {Odds{Odds::Source::Kalshi, 0.62, 0.38, std::nullopt}});

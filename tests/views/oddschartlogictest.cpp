@@ -337,6 +337,55 @@ TEST(OddsChartTicks, TheDefaultZoneIsTheSystemOne)
     EXPECT_EQ(spanning(dayBefore, at(19, 30)).ticks(), (std::vector{at(0, 0), at(6, 0), at(12, 0)}));
 }
 
+// A live game's window runs from its start to now, whatever the feed says the start is.
+struct GameWindowCase
+{
+    const char *name;
+    QDateTime gameStart;
+    TickScale scale;
+    QStringList labels;
+};
+QUENZO_PRINT_CASE_BY_NAME(GameWindowCase)
+
+class GameWindowTicksTest : public testing::TestWithParam<GameWindowCase>
+{
+};
+
+TEST_P(GameWindowTicksTest, AreFewAndTellApartWhateverTheSpan)
+{
+    const GameWindowCase &c = GetParam();
+    const Window window(celticsGame(GameState::Live, c.gameStart), at(19, 40), {});
+    ASSERT_TRUE(window.isGame);
+    const std::vector<QDateTime> ticks = window.ticks(QTimeZone::utc());
+    // As many as the clock steps ever give in a day.
+    EXPECT_LE(ticks.size(), 6u);
+    EXPECT_EQ(window.tickScale(), c.scale);
+
+    const QLocale english(u"en_US"_s);
+    QStringList labels;
+    const double span = double(window.start.secsTo(window.end));
+    for (const QDateTime &tick : ticks) {
+        EXPECT_GE(window.start.secsTo(tick), 0.08 * span) << tick.toString(Qt::ISODate).toStdString();
+        EXPECT_GE(tick.secsTo(window.end), 0.08 * span) << tick.toString(Qt::ISODate).toStdString();
+        labels << axisLabel(tick, window.tickScale(), english);
+    }
+    EXPECT_EQ(labels, c.labels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OddsChart, GameWindowTicksTest,
+    testing::Values(
+        // A feed's placeholder date: two thousand years at six-hour steps would be three million ticks.
+        GameWindowCase{"StartInYearOne", Sample::utc(1, 1, 1, 0), TickScale::Years, {u"500"_s, u"1000"_s, u"1500"_s}},
+        GameWindowCase{"StartIn1970", Sample::utc(1970, 1, 1, 0), TickScale::Years, {u"1980"_s, u"2000"_s, u"2020"_s}},
+        GameWindowCase{"StartTwoYearsAgo", at(19, 30).addYears(-2), TickScale::Months,
+                       {u"Jul 2025"_s, u"Jan 2026"_s, u"Jul 2026"_s}},
+        GameWindowCase{"StartThreeDaysAgo", at(19, 30).addDays(-3), TickScale::Days, {u"Dec 12"_s, u"Dec 13"_s}},
+        GameWindowCase{"StartYesterday", at(19, 30).addDays(-1), TickScale::Clock,
+                       {u"12\u202FAM"_s, u"6\u202FAM"_s, u"12\u202FPM"_s}},
+        GameWindowCase{"StartNow", at(19, 40), TickScale::Clock, {u"7:30\u202FPM"_s, u"7:35\u202FPM"_s}}),
+    [](const testing::TestParamInfo<GameWindowCase> &info) { return std::string(info.param.name); });
+
 // --- percent ---
 
 struct PercentCase
