@@ -108,11 +108,9 @@ QString Log::format(const char *format, std::initializer_list<Arg> args)
             continue;
         }
         if (next != args.end())
-            appendEscaped(out, next->text());
+            appendEscaped(out, (next++)->text());
         else
             out.append(QStringLiteral("<missing>"));
-        if (next != args.end())
-            ++next;
         i = j;
     }
     return out;
