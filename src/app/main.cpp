@@ -1,6 +1,8 @@
 #include "app/appdelegate.h"
 #include "app/windowsystem.h"
 #include "platform/bundle.h"
+#include "platform/instancelock.h"
+#include "platform/log.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -22,6 +24,16 @@ int main(int argc, char *argv[])
             return 0;
         }
     }
+    // Two copies would each rewrite the settings over the other's and stack their status
+    // items; the second leaves before it touches either. The lock lives until main returns.
+    const InstanceLock lock = InstanceLock::acquire(InstanceLock::runtimeFolder());
+    if (lock.outcome() == InstanceLock::Outcome::HeldElsewhere) {
+        Log::notice("another copy is already running (%{public}s); exiting", lock.path());
+        return 0;
+    }
+    if (lock.outcome() == InstanceLock::Outcome::Unavailable)
+        Log::debug("no one-copy lock (%{public}s): %{public}s", lock.path(), lock.reason());
+
     if (const std::optional<QByteArray> platform = WindowSystem::platformFor(QProcessEnvironment::systemEnvironment()))
         qputenv("QT_QPA_PLATFORM", *platform);
 

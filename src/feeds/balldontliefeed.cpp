@@ -308,9 +308,15 @@ std::optional<QString> Balldontlie::storedKey()
 
 std::optional<QString> Balldontlie::storedKey(const Keychain &keychain)
 {
+    // A line break would end the "Authorization" header and begin headers of its own.
+    const auto withoutLineBreak = [](QString key) -> std::optional<QString> {
+        if (key.contains(u'\r') || key.contains(u'\n'))
+            return std::nullopt;
+        return key;
+    };
     const QString fromEnvironment = qEnvironmentVariable("BALLDONTLIE_API_KEY");
     if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
+        return withoutLineBreak(fromEnvironment);
     const std::optional<QByteArray> data =
         keychain.genericPassword(QLatin1StringView(Bundle::identifier) + u".balldontlie"_s, u"api-key"_s);
     if (!data)
@@ -319,5 +325,5 @@ std::optional<QString> Balldontlie::storedKey(const Keychain &keychain)
     const QString text = utf8.decode(*data);
     if (utf8.hasError())
         return std::nullopt;
-    return text.trimmed();
+    return withoutLineBreak(text.trimmed());
 }

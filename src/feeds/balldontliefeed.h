@@ -80,7 +80,8 @@ public:
     /**
      * The API key: BALLDONTLIE_API_KEY when set and not empty (unchanged), else the
      * keychain's generic password "<bundle id>.balldontlie" / "api-key" as UTF-8 with
-     * surrounding white space removed; absent when neither gives one.
+     * surrounding white space removed; absent when neither gives one, and when the key
+     * found holds a carriage return or a line feed.
      */
     [[nodiscard]] static std::optional<QString> storedKey();
     [[nodiscard]] static std::optional<QString> storedKey(const Keychain &keychain);

@@ -11,9 +11,9 @@ QUrl EspnFeed::defaultRoot()
     return QUrl(ServiceSetting::value("QUENZO_ESPN_ROOT", u"https://site.api.espn.com/apis/site/v2/sports/"_s));
 }
 
-EspnFeed::EspnFeed(QUrl root, std::chrono::milliseconds timeout)
+EspnFeed::EspnFeed(QUrl root, std::chrono::milliseconds timeout, std::chrono::milliseconds deadline)
     : m_root(std::move(root))
-    , m_session(timeout)
+    , m_session(timeout, deadline)
 {
 }
 

@@ -27,7 +27,8 @@ public:
     [[nodiscard]] static QUrl defaultRoot();
 
     /** `root` ends in "/apis/site/v2/sports/" on the real service; league paths follow it. */
-    explicit EspnFeed(QUrl root = defaultRoot(), std::chrono::milliseconds timeout = UrlSession::defaultTimeout);
+    explicit EspnFeed(QUrl root = defaultRoot(), std::chrono::milliseconds timeout = UrlSession::defaultTimeout,
+                      std::chrono::milliseconds deadline = UrlSession::defaultDeadline);
     ~EspnFeed() override;
     Q_DISABLE_COPY_MOVE(EspnFeed)
 

@@ -18,6 +18,9 @@ UrlError UrlError::make(Code code, const QString &detail)
     case Code::CannotConnect:
         text = u"could not connect to the server"_s;
         break;
+    case Code::ConnectionLost:
+        text = u"the network connection was lost"_s;
+        break;
     case Code::Cancelled:
         text = u"cancelled"_s;
         break;

@@ -14,6 +14,7 @@ struct UrlError
         BadServerResponse, ///< the server answered, but not as required (status other than 200)
         TimedOut,          ///< no data for the session's time-out
         CannotConnect,     ///< the host could not be found or refused the connection
+        ConnectionLost,    ///< the connection closed before the whole response arrived
         Cancelled,         ///< the request was cancelled by its owner
         Other,             ///< any other transport failure (TLS, protocol, ...)
     };

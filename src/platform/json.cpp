@@ -1,5 +1,7 @@
 #include "json.h"
 
+#include <QStringDecoder>
+
 #include <simdjson.h>
 
 #include <algorithm>
@@ -77,6 +79,11 @@ std::optional<QString> stringOf(Handle handle)
     std::string_view text;
     if (elementOf(handle).get_string().get(text))
         return std::nullopt;
+    // QString::fromUtf8 drops a leading U+FEFF as a byte-order mark; in a value it is text.
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return utf8.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    }
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -107,9 +114,10 @@ std::optional<qint64> integerOf(Handle handle)
     case dom::element_type::INT64:
         return element.get_int64().value_unsafe();
     case dom::element_type::DOUBLE: {
-        // "1.0" and "1e2" are integers too; the upper bound 2^63 itself is out of range.
+        // "1.0" and "1e2" are integers too. Both bounds are out: the double -2^63 is also what
+        // an integer literal a little below -2^63 reads as, just as 2^63 is one above 2^63 - 1.
         const double number = element.get_double().value_unsafe();
-        if (std::trunc(number) == number && number >= -9223372036854775808.0 && number < 9223372036854775808.0)
+        if (std::trunc(number) == number && number > -9223372036854775808.0 && number < 9223372036854775808.0)
             return static_cast<qint64>(number);
         return std::nullopt;
     }

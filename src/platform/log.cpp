@@ -34,6 +34,33 @@ int priority(Log::Level level)
     return LOG_NOTICE;
 }
 
+/**
+ * The text with every control character escaped ("\r", "\n", "\t", else "\xHH"), so an
+ * argument taken from a feed or a server can never start a line of its own.
+ */
+void appendEscaped(QString &out, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Control) {
+            out.append(c);
+            continue;
+        }
+        switch (c.unicode()) {
+        case u'\r':
+            out.append(u"\\r");
+            break;
+        case u'\n':
+            out.append(u"\\n");
+            break;
+        case u'\t':
+            out.append(u"\\t");
+            break;
+        default:
+            out.append(u"\\x").append(QString::number(c.unicode(), 16).rightJustified(2, u'0'));
+        }
+    }
+}
+
 } // namespace
 
 bool Log::isDebugEnabled()
@@ -80,9 +107,10 @@ QString Log::format(const char *format, std::initializer_list<Arg> args)
             out.append(c);
             continue;
         }
-        out.append(next != args.end() ? next->text() : QStringLiteral("<missing>"));
         if (next != args.end())
-            ++next;
+            appendEscaped(out, (next++)->text());
+        else
+            out.append(QStringLiteral("<missing>"));
         i = j;
     }
     return out;

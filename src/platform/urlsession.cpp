@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <memory>
 
@@ -23,9 +24,10 @@ UrlError::Code codeFor(QNetworkReply::NetworkError error)
     switch (error) {
     case QNetworkReply::TimeoutError:
         return UrlError::Code::TimedOut;
+    case QNetworkReply::RemoteHostClosedError:
+        return UrlError::Code::ConnectionLost;
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::UnknownNetworkError:
@@ -40,13 +42,26 @@ UrlError::Code codeFor(QNetworkReply::NetworkError error)
 }
 
 /**
- * Whether the transfer itself failed. Qt also reports an HTTP status as a content, server
- * or protocol error; those responses are complete and go to the caller with their status.
+ * Whether the transfer itself failed. Qt also reports an HTTP status of 400 or more as a
+ * content, server or protocol error; those responses are complete and go to the caller
+ * with their status. Below 400 Qt reports no status as an error, so any error there (a
+ * body that would not decompress, say) is the transfer's.
  */
-bool isTransportFailure(QNetworkReply::NetworkError error)
+bool isTransportFailure(QNetworkReply::NetworkError error, const QVariant &status)
 {
-    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
-        || error == QNetworkReply::ProtocolFailure;
+    if (error == QNetworkReply::NoError)
+        return false;
+    return (error < QNetworkReply::ContentAccessDenied) || error == QNetworkReply::ProtocolFailure
+        || !status.isValid() || status.toInt() < 400;
+}
+
+/** Qt's text for an error, without the dangling colon some of them end in. */
+QString errorText(const QNetworkReply &reply)
+{
+    QString text = reply.errorString().trimmed();
+    while (text.endsWith(u':'))
+        text.chop(1);
+    return text;
 }
 
 /**
@@ -66,8 +81,9 @@ bool isShortOfItsLength(const QNetworkReply &reply, int status, qsizetype receiv
 
 } // namespace
 
-UrlSession::UrlSession(std::chrono::milliseconds timeout)
+UrlSession::UrlSession(std::chrono::milliseconds timeout, std::chrono::milliseconds deadline)
     : m_timeout(timeout)
+    , m_deadline(deadline)
 {
 }
 
@@ -109,8 +125,8 @@ QCoro::Task<Result<HttpResponse>> UrlSession::get(QUrl url, Headers headers, QPo
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(network().get(request));
-    // The transfer time-out ends a request with OperationCanceledError too; only an abort
-    // of our own counts as a cancellation.
+    // The transfer time-out and the deadline end a request with OperationCanceledError too;
+    // only the abort for a destroyed context counts as a cancellation.
     auto cancelled = std::make_shared<bool>(false);
     QMetaObject::Connection abortOnContext;
     if (context) {
@@ -121,7 +137,15 @@ QCoro::Task<Result<HttpResponse>> UrlSession::get(QUrl url, Headers headers, QPo
         });
     }
 
+    // The transfer time-out only measures silence: a server that sends a byte now and then
+    // would hold the request for ever. Aborting ends it like that time-out does.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
+    deadline.start(m_deadline);
+
     co_await reply.get();
+    deadline.stop();
     QObject::disconnect(abortOnContext);
 
     if (*cancelled)
@@ -132,11 +156,11 @@ QCoro::Task<Result<HttpResponse>> UrlSession::get(QUrl url, Headers headers, QPo
     if (error == QNetworkReply::OperationCanceledError)
         co_return UrlError::make(UrlError::Code::TimedOut, url.host());
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (isTransportFailure(error) || (error != QNetworkReply::NoError && !status.isValid()))
-        co_return UrlError::make(codeFor(error), reply->errorString());
+    if (isTransportFailure(error, status))
+        co_return UrlError::make(codeFor(error), errorText(*reply));
     QByteArray body = reply->readAll();
     if (status.isValid() && isShortOfItsLength(*reply, status.toInt(), body.size()))
-        co_return UrlError::make(codeFor(QNetworkReply::RemoteHostClosedError),
+        co_return UrlError::make(UrlError::Code::ConnectionLost,
                                  u"the connection closed before the whole body arrived from "_s + url.host());
     co_return HttpResponse{status.isValid() ? status.toInt() : 0, std::move(body)};
 }

@@ -27,9 +27,10 @@ struct HttpResponse
  * that every session of the process shares (one QNetworkAccessManager: one network
  * thread, one connection pool). It identifies the app in its User-Agent
  * ("Quenzo/<version>"), never reads or writes a local cache, ends a request after
- * `timeout` without data, verifies TLS certificates (Qt's default) and accepts compressed
- * bodies (Qt's default). Transport failures become UrlError; any HTTP status is handed to
- * the caller, which decides.
+ * `timeout` without data or `deadline` after it began, whichever comes first (both as
+ * TimedOut), verifies TLS certificates (Qt's default) and accepts compressed bodies (Qt's
+ * default). Transport failures become UrlError; any HTTP status is handed to the caller,
+ * which decides.
  */
 class UrlSession
 {
@@ -37,8 +38,11 @@ public:
     using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
 
     static constexpr std::chrono::milliseconds defaultTimeout{10000};
+    /** Plenty for the bodies of these services; a server that drips never holds a poll longer. */
+    static constexpr std::chrono::milliseconds defaultDeadline{30000};
 
-    explicit UrlSession(std::chrono::milliseconds timeout = defaultTimeout);
+    explicit UrlSession(std::chrono::milliseconds timeout = defaultTimeout,
+                        std::chrono::milliseconds deadline = defaultDeadline);
     UrlSession(const UrlSession &) = delete;
     UrlSession &operator=(const UrlSession &) = delete;
 
@@ -51,6 +55,7 @@ public:
     QCoro::Task<Result<HttpResponse>> get(QUrl url, Headers headers = {}, QPointer<QObject> context = {});
 
     std::chrono::milliseconds timeout() const { return m_timeout; }
+    std::chrono::milliseconds deadline() const { return m_deadline; }
     /** "Quenzo/<version>". */
     static QByteArray userAgent();
     /**
@@ -61,4 +66,5 @@ public:
 
 private:
     std::chrono::milliseconds m_timeout;
+    std::chrono::milliseconds m_deadline;
 };

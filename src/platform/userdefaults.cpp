@@ -9,10 +9,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <variant>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -152,6 +159,39 @@ QByteArray toJsonText(const UserDefaults::Value &value)
         value);
 }
 
+/**
+ * The bytes of the settings file; else why it cannot be read, empty when there is none.
+ * It is opened without waiting, since opening a named pipe would wait for a writer.
+ */
+std::variant<QByteArray, QString> readSettingsFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return QString();
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat info{};
+    if (::fstat(fd, &info) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        return u"not a regular file"_s;
+    QByteArray text;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count == 0)
+            return text;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return QString::fromLocal8Bit(std::strerror(errno));
+        }
+        text.append(buffer, count);
+    }
+}
+
 } // namespace
 
 UserDefaults::UserDefaults(QString folder)
@@ -185,18 +225,18 @@ QString UserDefaults::configHome()
 
 void UserDefaults::load()
 {
-    QFile file(m_path);
-    if (!file.exists())
+    const std::variant<QByteArray, QString> read = readSettingsFile(m_path);
+    if (const QString *why = std::get_if<QString>(&read)) {
+        if (why->isEmpty())
+            return; // no file yet
+        // Nothing says the content is bad: keep the user's file and never write over it.
+        m_keepsFile = true;
+        Log::error("defaults: cannot read %{public}s: %{public}s; left in place and not written this run", m_path, *why);
         return;
+    }
+    const QByteArray &text = std::get<QByteArray>(read);
     QJsonParseError error{};
-    QJsonDocument document;
-    QByteArray text;
-    if (file.open(QIODevice::ReadOnly)) {
-        text = file.readAll();
-        document = QJsonDocument::fromJson(text, &error);
-    } else
-        error.error = QJsonParseError::UnterminatedObject;
-    file.close();
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         const QString aside = m_path + u".bad-"_s + QDateTime::currentDateTimeUtc().toString(u"yyyyMMddTHHmmsszzz"_s);
         QFile::rename(m_path, aside);
@@ -211,6 +251,8 @@ void UserDefaults::load()
 
 void UserDefaults::save() const
 {
+    if (m_keepsFile)
+        return;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QByteArray text = "{\n";
     for (auto it = m_values.begin(); it != m_values.end(); ++it) {

@@ -16,8 +16,10 @@
  * Kinds survive a restart: Booleans as true/false, integers as JSON integers, doubles
  * always with a fraction or exponent, text as strings, arrays of text as arrays of
  * strings, bytes as {"$data": "<base64>"}. A value of any other shape (a file edited by
- * hand) is kept as it is and reads as no known kind. An unreadable file is moved aside to
- * defaults.json.bad-<time> and the store starts empty.
+ * hand) is kept as it is and reads as no known kind. A file whose content does not parse
+ * is moved aside to defaults.json.bad-<time> and the store starts empty. One that cannot
+ * be read (permission, I/O error) or is not a regular file is left in place and never
+ * written over: the store then starts empty and keeps what is set in memory for the run.
  */
 class UserDefaults
 {
@@ -67,4 +69,6 @@ private:
 
     QString m_path;
     QMap<QString, Value> m_values;
+    /** The file was there but could not be read: it is not ours to replace. */
+    bool m_keepsFile = false;
 };

@@ -7,12 +7,16 @@
 #include "services/modelsettings.h"
 #include "support/fixtureserver.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 /**
  * The environment of an app that follows the Kansas City Chiefs (stored in `home`), reads
  * every feed from `server`, logs to stderr and reaches no desktop bus; no display is set.
+ * Its runtime folder is in `home` too, so apps of tests that run side by side never take
+ * each other for a second copy.
  */
 inline QProcessEnvironment appEnvironment(const QTemporaryDir &home, const FixtureServer &server)
 {
@@ -34,6 +38,9 @@ inline QProcessEnvironment appEnvironment(const QTemporaryDir &home, const Fixtu
     environment.insert(u"QUENZO_POLYMARKET_CLOB_ROOT"_s, server.base());
     environment.insert(u"HOME"_s, home.path());
     environment.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"xdg"_s));
+    QDir().mkpath(home.filePath(u"run"_s));
+    QFile::setPermissions(home.filePath(u"run"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    environment.insert(u"XDG_RUNTIME_DIR"_s, home.filePath(u"run"_s));
     // No desktop: no buses and no display, so nothing outside the test is touched.
     environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path="_s + home.filePath(u"no-bus"_s));
     environment.insert(u"DBUS_SYSTEM_BUS_ADDRESS"_s, u"unix:path="_s + home.filePath(u"no-bus"_s));

@@ -729,6 +729,18 @@ TEST(BalldontlieStoredKey, EmptyOrMissingVariableFallsBackToTheKeychain)
     }
 }
 
+// A line break in the key would end the "Authorization" header and start another.
+TEST(BalldontlieStoredKey, EnvironmentKeyWithALineBreakIsNoKey)
+{
+    for (const QByteArray &value : {QByteArray("key\r\nX-Forwarded-For: 10.0.0.1"), QByteArray("key\n"),
+                                    QByteArray("\rkey"), QByteArray("k\ney")}) {
+        const KeyVariable variable(value);
+        FakeKeychain keychain(QByteArray("keychain-key"));
+        EXPECT_EQ(Balldontlie::storedKey(keychain), std::nullopt) << value.toStdString();
+        EXPECT_TRUE(keychain.m_asked.empty()) << "the key the user set is refused, not replaced";
+    }
+}
+
 struct KeychainCase
 {
     const char *name;
@@ -755,6 +767,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KeychainCase{"Utf8", QByteArray("cl\xc3\xa9"), u"cl\u00e9"_s},
                       KeychainCase{"OnlyWhiteSpace", QByteArray(" \n"), QString()},
                       KeychainCase{"Empty", QByteArray(""), QString()},
+                      KeychainCase{"LineFeedInside", QByteArray("abc\n123"), std::nullopt},
+                      KeychainCase{"CarriageReturnInside", QByteArray("abc\r123"), std::nullopt},
+                      KeychainCase{"HeaderAfterTheKey", QByteArray("abc\r\nX-Forwarded-For: 10.0.0.1\n"), std::nullopt},
                       KeychainCase{"NotUtf8", QByteArray("abc\xff\xfe"), std::nullopt},
                       KeychainCase{"TruncatedUtf8", QByteArray("abc\xc3"), std::nullopt},
                       KeychainCase{"NoItem", std::nullopt, std::nullopt}),

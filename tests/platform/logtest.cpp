@@ -1,5 +1,7 @@
 #include "platform/log.h"
 
+#include "support/printers.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -35,3 +37,40 @@ TEST(Log, CaptureTakesLinesWithTheirLevelsAndNests)
     EXPECT_EQ(outer.messages(), (std::vector<QString>{u"network offline"_s, u"network online"_s}));
     EXPECT_EQ(outer.lines()[0].level, Log::Level::Default);
 }
+
+namespace {
+
+struct EscapeCase
+{
+    const char *name;
+    QString argument;
+    QString line;
+};
+QUENZO_PRINT_CASE_BY_NAME(EscapeCase)
+
+class LogArgument : public testing::TestWithParam<EscapeCase>
+{
+};
+
+} // namespace
+
+// A feed's text cannot write a line of its own into the journal.
+TEST_P(LogArgument, HasItsControlCharactersEscaped)
+{
+    LogCapture capture;
+    Log::error("%{public}s scoreboard failed: %{public}s", u"nfl"_s, GetParam().argument);
+    ASSERT_EQ(capture.messages().size(), 1u);
+    EXPECT_EQ(capture.messages()[0], u"nfl scoreboard failed: "_s + GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LogArgument,
+    testing::Values(
+        EscapeCase{"ForgedLine", u"bad\r\nquenzo [default] alert 401: KC TD"_s,
+                   u"bad\\r\\nquenzo [default] alert 401: KC TD"_s},
+        EscapeCase{"Tab", u"a\tb"_s, u"a\\tb"_s},
+        EscapeCase{"Nul", QString::fromUtf16(u"a\0b", 3), u"a\\x00b"_s},
+        EscapeCase{"TerminalEscape", u"\x1b[2J"_s, u"\\x1b[2J"_s},
+        EscapeCase{"Delete", u"a\x7f"_s, u"a\\x7f"_s},
+        EscapeCase{"NextLine", u"a\u0085b"_s, u"a\\x85b"_s},
+        EscapeCase{"TextStaysAsItIs", u"Montr\u00e9al \\n 100%"_s, u"Montr\u00e9al \\n 100%"_s}),
+    [](const testing::TestParamInfo<EscapeCase> &info) { return std::string(info.param.name); });

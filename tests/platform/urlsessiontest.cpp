@@ -2,6 +2,7 @@
 
 #include "support/awaittask.h"
 #include "support/fixtureserver.h"
+#include "support/printers.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
@@ -275,3 +276,97 @@ TEST(UrlSession, SessionsShareOneNetworkThreadEachWithItsOwnTimeout)
     ASSERT_FALSE(cancelled.ok());
     EXPECT_TRUE(cancelled.error().isCancelled());
 }
+
+TEST(UrlSession, ServerThatDripsEndsAtTheDeadline)
+{
+    FixtureServer server;
+    // Never silent for long enough to trip the idle time-out; 5 s to finish.
+    FixtureServer::Response drip{200, QByteArray(100, ' ')};
+    drip.dripMs = 50;
+    server.route(u"/drip"_s, drip);
+    FixtureServer::Response brief{200, "{}"};
+    brief.dripMs = 50;
+    server.route(u"/brief"_s, brief);
+    UrlSession session(500ms, 1s);
+
+    const Result<HttpResponse> dripped = fetch(session, QUrl(server.base() + u"drip"_s));
+    ASSERT_FALSE(dripped.ok()) << "the request outlived its deadline";
+    EXPECT_EQ(dripped.error().urlError()->code, UrlError::Code::TimedOut);
+    EXPECT_EQ(dripped.error().description(), u"the request timed out: 127.0.0.1"_s);
+
+    // A slow body that ends within the deadline is whole.
+    const Result<HttpResponse> whole = fetch(session, QUrl(server.base() + u"brief"_s));
+    ASSERT_TRUE(whole.ok()) << whole.error().description().toStdString();
+    EXPECT_EQ(whole->body, "{}");
+}
+
+namespace {
+
+/** Answers every request with the same raw bytes, then closes the connection. */
+class RawServer
+{
+public:
+    explicit RawServer(QByteArray response) : m_response(std::move(response))
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray head = socket->property("head").toByteArray() + socket->readAll();
+                    socket->setProperty("head", head);
+                    if (!head.contains("\r\n\r\n"))
+                        return;
+                    socket->write(m_response);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    QUrl url() const { return QUrl(u"http://127.0.0.1:%1/x"_s.arg(m_server.serverPort())); }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_response;
+};
+
+struct TransferCase
+{
+    const char *name;
+    QByteArray response;
+    UrlError::Code code;
+    QString description;
+};
+QUENZO_PRINT_CASE_BY_NAME(TransferCase)
+
+class UrlSessionFailedTransfer : public testing::TestWithParam<TransferCase>
+{
+};
+
+} // namespace
+
+// A failure says what happened to the transfer, not only that it failed.
+TEST_P(UrlSessionFailedTransfer, SaysWhatHappened)
+{
+    RawServer server(GetParam().response);
+    UrlSession session;
+    const Result<HttpResponse> response = fetch(session, server.url());
+    ASSERT_FALSE(response.ok()) << "passed as a response: " << response->body.toStdString();
+    ASSERT_TRUE(response.error().isUrlError());
+    EXPECT_EQ(response.error().urlError()->code, GetParam().code);
+    EXPECT_TRUE(response.error().description().startsWith(GetParam().description))
+        << response.error().description().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UrlSessionFailedTransfer,
+    testing::Values(
+        TransferCase{"ClosedMidBody", "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n{\"events\":[",
+                     UrlError::Code::ConnectionLost, u"the network connection was lost"_s},
+        TransferCase{"ClosedBeforeAnswering", "", UrlError::Code::ConnectionLost, u"the network connection was lost"_s},
+        TransferCase{"GzipBodyThatDoesNotInflate",
+                     "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 12\r\n\r\nnot gzip at!",
+                     UrlError::Code::Other, u"the request failed"_s},
+        TransferCase{"DeflateBodyThatDoesNotInflate",
+                     "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: 12\r\n\r\nnot zlib at!",
+                     UrlError::Code::Other, u"the request failed"_s}),
+    [](const testing::TestParamInfo<TransferCase> &info) { return std::string(info.param.name); });

@@ -2,13 +2,25 @@
 
 #include "platform/log.h"
 
+#include "support/printers.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -135,6 +147,149 @@ TEST(UserDefaults, CorruptFileIsMovedAsideAndTheStoreStartsEmpty)
         EXPECT_EQ(UserDefaults(folder.path()).object(u"showPill"_s), UserDefaults::Value(false));
     }
 }
+
+namespace {
+
+/** Puts something that cannot be read at `path`; returns why the row is skipped, or nothing. */
+using MakeUnreadable = std::optional<std::string> (*)(const QString &path);
+
+struct UnreadableCase
+{
+    const char *name;
+    MakeUnreadable make;
+};
+QUENZO_PRINT_CASE_BY_NAME(UnreadableCase)
+
+class UserDefaultsUnreadable : public testing::TestWithParam<UnreadableCase>
+{
+};
+
+const QByteArray s_settings = R"({"showPill":false,"rotateEvery":12.0})";
+
+/** The kind of thing at `path` and, for a file, its bytes: what must not change. */
+std::pair<QString, QByteArray> stateOf(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return {u"link to "_s + info.symLinkTarget(), {}};
+    struct stat status{};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return {u"nothing"_s, {}};
+    if (S_ISFIFO(status.st_mode))
+        return {u"pipe"_s, {}};
+    if (S_ISDIR(status.st_mode))
+        return {u"folder"_s, {}};
+    QFile file(path);
+    // Read through a descriptor of its own: the file may deny the owner's reading.
+    ::chmod(QFile::encodeName(path).constData(), status.st_mode | S_IRUSR);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    ::chmod(QFile::encodeName(path).constData(), status.st_mode);
+    return {u"file"_s, bytes};
+}
+
+/**
+ * While alive, opens the pipe's writing end if a reader still waits on it after two
+ * seconds: a store that blocks on the pipe then reads an end of file instead of hanging.
+ */
+class PipeWatchdog
+{
+public:
+    explicit PipeWatchdog(const QString &path)
+        : m_path(QFile::encodeName(path))
+        , m_thread([this] {
+            std::unique_lock lock(m_mutex);
+            if (m_done.wait_for(lock, std::chrono::seconds(2), [this] { return m_finished; }))
+                return;
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        })
+    {
+    }
+    ~PipeWatchdog()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+
+private:
+    QByteArray m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+// Only content that does not parse is moved aside; a file that cannot be read stays the
+// user's, untouched for the whole run.
+TEST_P(UserDefaultsUnreadable, IsLeftInPlaceLoggedOnceAndNeverWrittenOver)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"defaults.json"_s);
+    if (const std::optional<std::string> skip = GetParam().make(path))
+        GTEST_SKIP() << *skip;
+    const std::pair<QString, QByteArray> before = stateOf(path);
+
+    LogCapture capture;
+    std::optional<UserDefaults> defaults;
+    {
+        const std::optional<PipeWatchdog> watchdog =
+            before.first == u"pipe"_s ? std::optional<PipeWatchdog>(std::in_place, path) : std::nullopt;
+        defaults.emplace(folder.path());
+    }
+    EXPECT_EQ(defaults->object(u"showPill"_s), std::nullopt);
+    defaults->set(u"showPill"_s, true);
+    defaults->set({{u"alertScores"_s, false}, {u"rotateEvery"_s, 9.0}});
+    defaults->remove(u"showPill"_s);
+    // The run goes on with what it set.
+    EXPECT_EQ(defaults->object(u"alertScores"_s), UserDefaults::Value(false));
+
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0].level, Log::Level::Error);
+    EXPECT_TRUE(capture.lines()[0].message.contains(path)) << capture.lines()[0].message.toStdString();
+    EXPECT_EQ(stateOf(path), before);
+    EXPECT_EQ(QDir(folder.path()).entryList({u"defaults.json*"_s}, QDir::AllEntries | QDir::System),
+              QStringList{u"defaults.json"_s});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UserDefaultsUnreadable,
+    testing::Values(
+        UnreadableCase{"NamedPipe",
+                       [](const QString &path) -> std::optional<std::string> {
+                           if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+                               return "cannot make a named pipe here";
+                           return std::nullopt;
+                       }},
+        UnreadableCase{"Folder",
+                       [](const QString &path) -> std::optional<std::string> {
+                           if (!QDir().mkdir(path))
+                               return "cannot make a folder here";
+                           return std::nullopt;
+                       }},
+        UnreadableCase{"NoReadPermission",
+                       [](const QString &path) -> std::optional<std::string> {
+                           if (::geteuid() == 0)
+                               return "permission bits do not stop root from reading; the I/O error row stands in";
+                           writeFile(path, s_settings);
+                           ::chmod(QFile::encodeName(path).constData(), 0200);
+                           return std::nullopt;
+                       }},
+        UnreadableCase{"InputOutputError",
+                       [](const QString &path) -> std::optional<std::string> {
+                           // A regular file whose first read fails with EIO: nothing is mapped at address 0.
+                           if (!QFile::exists(u"/proc/self/mem"_s))
+                               return "no /proc/self/mem";
+                           if (!QFile::link(u"/proc/self/mem"_s, path))
+                               return "cannot make a link here";
+                           return std::nullopt;
+                       }}),
+    [](const testing::TestParamInfo<UnreadableCase> &info) { return std::string(info.param.name); });
 
 TEST(UserDefaults, StandardFolderFollowsTheEnvironment)
 {

@@ -114,6 +114,20 @@ void FixtureServer::answer(QTcpSocket *socket, const Request &request)
         head += "Content-Type: " + response.contentType + "\r\n";
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         head += "Connection: close\r\n\r\n";
+        if (response.dripMs > 0) {
+            guard->write(head);
+            auto *drip = new QTimer(guard);
+            QObject::connect(drip, &QTimer::timeout, guard, [socket = guard.data(), drip, body = response.body, sent = qsizetype(0)]() mutable {
+                if (sent < body.size()) {
+                    socket->write(body.mid(sent++, 1));
+                    return;
+                }
+                drip->stop();
+                socket->disconnectFromHost();
+            });
+            drip->start(response.dripMs);
+            return;
+        }
         if (response.partialBody < 0) {
             guard->write(head + response.body);
         } else {

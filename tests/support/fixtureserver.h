@@ -48,6 +48,11 @@ public:
          * of the body are sent; then the connection is closed, or left silent with `hang`.
          */
         qsizetype partialBody = -1;
+        /**
+         * When positive, the head (announcing the full length) goes at once and then one
+         * byte of the body every this many milliseconds: never silent, slow to finish.
+         */
+        int dripMs = 0;
     };
 
     using Handler = std::function<Response(const Request &)>;

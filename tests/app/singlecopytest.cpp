@@ -1,0 +1,94 @@
+// The built application started twice in one session: the second start leaves at once.
+
+#include "app/appenvironment.h"
+#include "support/fixtures.h"
+#include "support/fixtureserver.h"
+#include "support/waituntil.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+/** A server for an app that follows the Chiefs: an empty scoreboard and schedule. */
+void routeQuietDay(FixtureServer &server)
+{
+    server.route(u"/football/nfl/scoreboard"_s, 200, R"({"events":[]})");
+    server.route(u"/football/nfl/teams/12/schedule"_s, 200, fixture(u"e2e/schedule-empty.json"_s));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/** Starts the app offscreen and waits for its first poll. */
+bool startPolling(QProcess &app, const QProcessEnvironment &environment, const FixtureServer &server)
+{
+    app.setProcessEnvironment(environment);
+    app.start(QStringLiteral(QUENZO_EXECUTABLE), {});
+    return app.waitForStarted(5000) && waitUntil([&] {
+        return app.state() == QProcess::Running && !server.requestsFor(u"/football/nfl/scoreboard"_s).empty();
+    }, 30000);
+}
+
+void stop(QProcess &app)
+{
+    app.kill();
+    app.waitForFinished(5000);
+}
+
+} // namespace
+
+TEST(SingleCopy, SecondStartEndsWithStatusZeroWhileTheFirstRuns)
+{
+    FixtureServer server;
+    routeQuietDay(server);
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment = appEnvironment(home, server);
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+
+    QProcess first;
+    ASSERT_TRUE(startPolling(first, environment, server)) << first.readAllStandardError().toStdString();
+    const QString settings = environment.value(u"QUENZO_CONFIG_DIR"_s) + u"/defaults.json"_s;
+    const QByteArray settingsBefore = readFile(settings);
+    ASSERT_FALSE(settingsBefore.isEmpty());
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(QUENZO_EXECUTABLE), {});
+    ASSERT_TRUE(second.waitForFinished(15000)) << "the second copy kept running";
+    const QByteArray said = second.readAllStandardError();
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(said, "quenzo [default] another copy is already running ("
+                        + QFile::encodeName(home.filePath(u"run/app.quenzo.Quenzo.lock"_s)) + "); exiting\n");
+    // The second copy left the settings alone.
+    EXPECT_EQ(readFile(settings), settingsBefore);
+
+    EXPECT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+    stop(first);
+}
+
+// Without a runtime folder to hold the lock in, the app starts as before.
+TEST(SingleCopy, MissingRuntimeFolderDoesNotStopTheStart)
+{
+    FixtureServer server;
+    routeQuietDay(server);
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment = appEnvironment(home, server);
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    environment.insert(u"XDG_RUNTIME_DIR"_s, home.filePath(u"missing"_s));
+
+    QProcess app;
+    EXPECT_TRUE(startPolling(app, environment, server)) << app.readAllStandardError().toStdString();
+    stop(app);
+}

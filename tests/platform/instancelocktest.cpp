@@ -1,0 +1,92 @@
+#include "platform/instancelock.h"
+
+#include "support/printers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+TEST(InstanceLock, SecondCopyFindsTheFirstForAsLongAsItRuns)
+{
+    QTemporaryDir run;
+    std::optional<InstanceLock> first;
+    first.emplace(InstanceLock::acquire(run.path()));
+    ASSERT_EQ(first->outcome(), InstanceLock::Outcome::Acquired) << first->reason().toStdString();
+    EXPECT_EQ(first->path(), run.filePath(u"app.quenzo.Quenzo.lock"_s));
+    {
+        const InstanceLock second = InstanceLock::acquire(run.path());
+        EXPECT_EQ(second.outcome(), InstanceLock::Outcome::HeldElsewhere);
+        EXPECT_EQ(second.path(), first->path());
+    }
+    // A second copy giving up leaves the first's lock alone.
+    EXPECT_EQ(InstanceLock::acquire(run.path()).outcome(), InstanceLock::Outcome::HeldElsewhere);
+
+    first.reset();
+    // The file stays behind, as after a crash; without its holder it locks nothing.
+    ASSERT_TRUE(QFile::exists(run.filePath(u"app.quenzo.Quenzo.lock"_s)));
+    EXPECT_EQ(InstanceLock::acquire(run.path()).outcome(), InstanceLock::Outcome::Acquired);
+}
+
+TEST(InstanceLock, RuntimeFolderIsTheAbsoluteXdgOne)
+{
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", "/run/user/1000");
+    EXPECT_EQ(InstanceLock::runtimeFolder(), u"/run/user/1000"_s);
+    qputenv("XDG_RUNTIME_DIR", "run/user/1000");
+    EXPECT_EQ(InstanceLock::runtimeFolder(), QString());
+    qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(InstanceLock::runtimeFolder(), QString());
+    if (!saved.isNull())
+        qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+namespace {
+
+struct FolderCase
+{
+    const char *name;
+    /** The runtime folder to try, made inside a temporary folder. */
+    QString (*make)(const QTemporaryDir &scratch);
+};
+QUENZO_PRINT_CASE_BY_NAME(FolderCase)
+
+class InstanceLockWithoutAFolder : public testing::TestWithParam<FolderCase>
+{
+};
+
+} // namespace
+
+// Without a usable runtime folder nothing tells of another copy: the app runs.
+TEST_P(InstanceLockWithoutAFolder, IsUnavailableNeverHeldElsewhere)
+{
+    QTemporaryDir scratch;
+    const QString folder = GetParam().make(scratch);
+    const InstanceLock lock = InstanceLock::acquire(folder);
+    EXPECT_EQ(lock.outcome(), InstanceLock::Outcome::Unavailable);
+    EXPECT_FALSE(lock.reason().isEmpty());
+    EXPECT_EQ(InstanceLock::acquire(folder).outcome(), InstanceLock::Outcome::Unavailable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InstanceLockWithoutAFolder,
+    testing::Values(
+        FolderCase{"Unset", [](const QTemporaryDir &) { return QString(); }},
+        FolderCase{"Relative", [](const QTemporaryDir &) { return u"run"_s; }},
+        FolderCase{"Missing", [](const QTemporaryDir &scratch) { return scratch.filePath(u"missing"_s); }},
+        FolderCase{"AFileInsteadOfAFolder",
+                   [](const QTemporaryDir &scratch) {
+                       QFile file(scratch.filePath(u"run"_s));
+                       file.open(QIODevice::WriteOnly);
+                       return file.fileName();
+                   }},
+        FolderCase{"LinkInPlaceOfTheLockFile",
+                   [](const QTemporaryDir &scratch) {
+                       QFile::link(scratch.filePath(u"elsewhere"_s), scratch.filePath(u"app.quenzo.Quenzo.lock"_s));
+                       return scratch.path();
+                   }}),
+    [](const testing::TestParamInfo<FolderCase> &info) { return std::string(info.param.name); });

@@ -1,0 +1,53 @@
+// The score model over the ESPN feed and a loopback ESPN whose NBA scoreboard sends its
+// head and then one byte at a time: the request's deadline ends it, and the NFL is still
+// updated in the same poll.
+
+#include "enginefixture.h"
+
+#include "feeds/espnfeed.h"
+#include "support/fixtures.h"
+#include "support/fixtureserver.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+
+TEST(ScoreModelEspn, ServerThatDripsTimesOutWhileTheOtherLeagueUpdates)
+{
+    LogCapture log;
+    FixtureServer server;
+    server.route(u"/football/nfl/scoreboard"_s, 200, fixture(u"espn/scoreboard-nfl.json"_s));
+    // Never silent for the idle time-out; 20 s to finish.
+    FixtureServer::Response drip{200, QByteArray(400, ' ') + R"({"events":[]})"};
+    drip.dripMs = 50;
+    server.route(u"/basketball/nba/scoreboard"_s, drip);
+    // Within 18 hours of the earliest final, so every game of the scoreboard stays.
+    FixedClock clock{Sample::utc(2025, 1, 5, 19, 0)};
+    EspnFeed feed(server.baseUrl(), 500ms, 1500ms);
+
+    FakeSleepEvents sleepEvents;
+    FakeNetworkPath network;
+    ModelPlatform platform;
+    platform.sleep = &sleepEvents;
+    platform.network = &network;
+    platform.presence = [] { return Presence::State{}; };
+    ScoreModel model(feed, {}, nullptr, std::vector<FollowedTeam>{}, clock, std::move(platform));
+    model.setFollowedLeagues({u"nfl"_s, u"nba"_s});
+
+    awaitTask(model.poll());
+
+    std::set<QString> ids;
+    for (const Game &game : model.games())
+        ids.insert(game.id);
+    EXPECT_EQ(ids, (std::set<QString>{u"401671803"_s, u"401671789"_s, u"401671790"_s, u"401671791"_s}));
+    EXPECT_EQ(Engine::linesStartingWith(log, u"nba "_s),
+              std::vector<QString>{u"nba scoreboard failed: the request timed out: 127.0.0.1"_s});
+    EXPECT_EQ(model.error(), u"Couldn't reach NBA"_s);
+    EXPECT_EQ(model.failureStreak(), 0);
+    EXPECT_EQ(model.lastUpdated(), clock.now());
+    // One league answered: no back-off, the live interval.
+    EXPECT_EQ(clock.now().secsTo(model.nextPollAt()), 15);
+}
