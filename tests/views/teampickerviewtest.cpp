@@ -9,6 +9,7 @@
 #include "support/temporaryhome.h"
 #include "support/screenshots.h"
 #include "views/pickerwidgets.h"
+#include "views/viewfixture.h"
 #include "views/viewtesting.h"
 #include "views/viewwidgets.h"
 
@@ -305,7 +306,7 @@ TEST_F(TeamPickerViewTest, ANameWithMarkupShowsAsWritten)
     ASSERT_TRUE(waitUntil([&] { return !shownTeams(*view).empty(); }));
     const FollowChip *chip = view->findChild<FollowChip *>();
     ASSERT_NE(chip, nullptr);
-    EXPECT_EQ(chip->toolTip(), u"<qt>Unfollow &lt;b&gt;Bold&lt;/b&gt; &amp; Co</qt>"_s);
+    EXPECT_EQ(toolTipText(*chip), u"Unfollow <b>Bold</b> & Co"_s);
     EXPECT_EQ(view->findChild<TeamRow *>()->accessibleName(), u"<b>Bold</b> & Co"_s);
 }
 
