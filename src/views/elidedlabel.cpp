@@ -114,6 +114,11 @@ int ElidedLabel::heightForWidth(int width) const
     return int(std::ceil(metrics.height() + double(count - 1) * metrics.lineSpacing())) + margins.top() + margins.bottom();
 }
 
+QStringList ElidedLabel::shownLines() const
+{
+    return m_text.isEmpty() ? QStringList() : lines(contentsRect().width());
+}
+
 QStringList ElidedLabel::lines(double width) const
 {
     const QFont &font = Fonts::qfont(m_font);

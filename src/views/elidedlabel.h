@@ -28,6 +28,8 @@ public:
     /** 1 (the default): one line; more: wrapped onto at most that many lines. */
     void setMaxLines(int lines);
     void setAlignment(Qt::Alignment alignment);
+    /** The lines as drawn at the current width: the last one ends in an ellipsis when text is left over. */
+    [[nodiscard]] QStringList shownLines() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

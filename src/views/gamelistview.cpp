@@ -81,6 +81,14 @@ void GameListView::setCharted(const std::optional<QString> &gameId)
     }
 }
 
+void GameListView::refreshTimes()
+{
+    for (const Section &section : m_sections) {
+        for (GameRow *row : section.rows)
+            row->refreshTimes();
+    }
+}
+
 std::vector<GameRow *> GameListView::rows() const
 {
     std::vector<GameRow *> all;

@@ -34,6 +34,8 @@ public:
 
     /** Opens the chart of the game with this id, closing any other; none closes all. */
     void setCharted(const std::optional<QString> &gameId);
+    /** Takes each row's status again from the clock; a row whose text stays is not repainted. */
+    void refreshTimes();
     /** Every row, section by section, in the order shown. */
     std::vector<GameRow *> rows() const;
 

@@ -210,7 +210,8 @@ public:
     {
         setObjectName(u"oddsChip"_s);
         setFocusPolicy(Qt::NoFocus);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        // Whole when there is room; short of it, the leader's text elides rather than widen the card.
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         QWidget::setFont(Fonts::qfont(chipFont));
         connect(this, &QAbstractButton::clicked, this, [this] {
             if (m_chip.url)
@@ -227,6 +228,7 @@ public:
         const bool resized = chip.market != m_chip.market || chip.chance != m_chip.chance;
         m_chip = chip;
         setToolTip(plainToolTip(m_chip.tooltip));
+        setAccessibleName(m_chip.tooltip);
         if (resized)
             updateGeometry();
         update();
@@ -238,7 +240,12 @@ public:
         return {int(std::ceil(metrics.horizontalAdvance(m_chip.market) + chipSpacing + metrics.horizontalAdvance(m_chip.chance))),
                 int(std::ceil(metrics.height()))};
     }
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        const QFontMetricsF metrics(Fonts::qfont(chipFont));
+        return {int(std::ceil(metrics.horizontalAdvance(m_chip.market) + chipSpacing + metrics.horizontalAdvance(QChar(0x2026)))),
+                int(std::ceil(metrics.height()))};
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -252,7 +259,8 @@ protected:
         painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_chip.market);
         area.setLeft(area.left() + market + chipSpacing);
         painter.setPen(Color::semantic(Color::Role::SecondaryLabel).resolved(palette()));
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_chip.chance);
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         metrics.elidedText(m_chip.chance, Qt::ElideRight, area.width()));
     }
 
 private:
@@ -263,7 +271,12 @@ private:
 class RowButton : public QAbstractButton
 {
 public:
-    explicit RowButton(QWidget *parent) : QAbstractButton(parent) { setFocusPolicy(Qt::NoFocus); }
+    explicit RowButton(QWidget *parent) : QAbstractButton(parent)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        // A button's minimum is its label's full width; here the names elide instead.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override { }
@@ -319,6 +332,9 @@ GameRow::GameRow(ScoreModel &model, Game game, bool charted, std::optional<Score
     status->setSpacing(statusSpacing);
     m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_league->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The status column keeps its whole text; the names give way.
+    m_status->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_league->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     status->addWidget(m_status);
     status->addWidget(m_league);
     label->addLayout(status);
@@ -334,7 +350,9 @@ GameRow::GameRow(ScoreModel &model, Game game, bool charted, std::optional<Score
     odds->setSpacing(oddsLineSpacing);
     odds->addStretch(1);
     odds->addWidget(m_chartGlyph, 0, Qt::AlignVCenter);
-    m_chartGlyph->setAttribute(Qt::WA_TransparentForMouseEvents); // not a control: the row toggles the chart
+    // Not a control, the row toggles the chart; and nothing for a screen reader to say.
+    m_chartGlyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_chartGlyph->setAccessibilityHidden(true);
     m_card->addWidget(m_oddsLine);
 
     connect(m_button, &QAbstractButton::clicked, this, &GameRow::clicked);
@@ -374,9 +392,9 @@ void GameRow::refreshGame()
     const bool highlighting = m_model.isHighlighting();
     m_away->set(m_game, m_game.away, GameRowLogic::isAlerting(m_game, m_game.away, highlighting, m_model.highlight()));
     m_home->set(m_game, m_game.home, GameRowLogic::isAlerting(m_game, m_game.home, highlighting, m_model.highlight()));
-    m_status->setText(GameRowLogic::status(m_game, m_services.clock->now()));
     m_status->setColor(GameRowLogic::statusColor(m_game));
     m_league->setText(GameRowLogic::leagueName(m_game));
+    refreshTimes();
 
     const std::optional<QString> play = GameRowLogic::lastPlayText(m_game);
     m_lastPlay->setText(play.value_or(QString()));
@@ -403,6 +421,14 @@ void GameRow::refreshGame()
     refreshChart();
     if (m_chart)
         m_chart->setGame(m_game);
+}
+
+void GameRow::refreshTimes()
+{
+    m_status->setText(GameRowLogic::status(m_game, m_services.clock->now()));
+    const QString spoken = GameRowLogic::spokenGame(m_game, m_status->text(), m_league->text());
+    if (spoken != m_button->accessibleName())
+        m_button->setAccessibleName(spoken);
 }
 
 void GameRow::refreshOdds()

@@ -48,6 +48,8 @@ public:
     bool hasOdds() const { return !m_odds.empty(); }
     /** The open chart; none while closed or without odds. */
     OddsChartView *chart() const { return m_chart; }
+    /** Takes the status again from the clock: a start time loses its weekday at midnight. */
+    void refreshTimes();
 
 Q_SIGNALS:
     /** The user asked to open or close this row's chart. */

@@ -77,6 +77,16 @@ QString leagueName(const Game &game)
     return league ? league->name : QString();
 }
 
+QString spokenGame(const Game &game, const QString &status, const QString &league)
+{
+    QStringList parts;
+    for (const Competitor *side : {&game.away, &game.home})
+        parts << (side->score ? side->team.shortName + u' ' + QString::number(*side->score) : side->team.shortName);
+    parts << status << league;
+    parts.removeAll(QString());
+    return parts.join(u", "_s);
+}
+
 std::optional<QString> lastPlayText(const Game &game)
 {
     if (game.state != GameState::Live || !game.lastPlay || game.lastPlay->text.isEmpty())

@@ -48,6 +48,12 @@ enum class Action { ToggleChart, OpenLink, Nothing };
 /** The league's name; empty for an unknown league. */
 [[nodiscard]] QString leagueName(const Game &game);
 
+/**
+ * The row read out as words: each side's short name with its score, the status and the
+ * league, the parts that are empty left out ("Chiefs 21, Bills 14, 3rd 8:12, NFL").
+ */
+[[nodiscard]] QString spokenGame(const Game &game, const QString &status, const QString &league);
+
 /** The last play's text for a live football game that has one; absent otherwise. */
 [[nodiscard]] std::optional<QString> lastPlayText(const Game &game);
 

@@ -75,7 +75,9 @@ OddsChartView::OddsChartView(ScoreModel &model, Game game, std::optional<ScoreMo
     // A child, so it goes with the chart.
     m_reload = new QTimer(this);
     m_reload->setSingleShot(true);
-    connect(m_reload, &QTimer::timeout, this, &OddsChartView::startLoading);
+    // A coarse timer may fire up to 5 % early, inside the minute the model answers from its cache.
+    m_reload->setTimerType(Qt::PreciseTimer);
+    connect(m_reload, &QTimer::timeout, this, &OddsChartView::reloadWhenDue);
 
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(leadingPadding, topPadding, 0, 0);
@@ -230,6 +232,20 @@ void OddsChartView::startLoading()
     load();
 }
 
+void OddsChartView::reloadWhenDue()
+{
+    // The model serves a history from its cache for a minute after fetching it, by the same
+    // clock; asked any sooner it would hand back the prices shown and this minute would pass
+    // without new ones.
+    const qint64 due = std::chrono::milliseconds(reloadInterval).count();
+    const qint64 age = m_loadedAt.msecsTo(m_services.clock->now());
+    if (age >= 0 && age < due) {
+        m_reload->start(int(due - age));
+        return;
+    }
+    startLoading();
+}
+
 void OddsChartView::stopLoading()
 {
     ++m_generation;
@@ -247,6 +263,7 @@ QCoro::Task<> OddsChartView::load()
         co_return;
     m_fetched = std::move(history);
     m_loaded = true;
+    m_loadedAt = m_services.clock->now();
     m_blended = OddsChart::blendedLine(series(), OddsChart::sources(series()));
     refresh();
     m_reload->start(reloadInterval);

@@ -59,6 +59,8 @@ private:
     void refresh();
     void setHover(std::optional<QDateTime> hover);
     void startLoading();
+    /** The reload timer's end: loads when the last load is a minute old by the clock, else waits the rest. */
+    void reloadWhenDue();
     void stopLoading();
     QCoro::Task<> load();
 
@@ -69,6 +71,8 @@ private:
 
     ScoreModel::OddsHistory m_fetched;
     bool m_loaded = false;
+    /** When the last load came back, by the clock the model dates its cache with. */
+    QDateTime m_loadedAt;
     std::optional<QDateTime> m_hover;
     // The blend of series(); only a new series blends again, a hover never does.
     std::vector<OddsPoint> m_blended;

@@ -107,6 +107,8 @@ FollowChip::FollowChip(PickerContent::Chip chip, QWidget *parent)
     setAccessibleName(m_chip.toolTip);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Reached with Tab; a click leaves the keyboard in the search field and the strip where it is.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 QSize FollowChip::sizeHint() const
@@ -162,6 +164,8 @@ LeagueRow::LeagueRow(League league, QWidget *parent)
     setCheckable(true);
     setText(PickerContent::leagueRowText(m_league));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Reached with Tab; a click leaves the keyboard in the search field.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 QSize LeagueRow::sizeHint() const
@@ -199,6 +203,8 @@ TeamRow::TeamRow(Team team, QWidget *parent)
     // Painted from the team, not set as the button's text, where "&" would make a shortcut.
     setAccessibleName(m_team.displayName);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Reached with Tab; a click leaves the keyboard in the search field.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 QSize TeamRow::sizeHint() const

@@ -1,11 +1,15 @@
 #include "plaintooltip.h"
 
+#include <QTextDocument>
+
 using namespace Qt::Literals::StringLiterals;
 
 QString plainToolTip(const QString &text)
 {
-    if (text.isEmpty())
-        return {};
-    // <qt> makes the tooltip rich text, so the escaped entities show as the characters.
-    return u"<qt>"_s + text.toHtmlEscaped() + u"</qt>"_s;
+    // Qt reads a tooltip as rich text when it looks like markup, and lays rich text out in a
+    // narrow box that breaks even a short line. A text that does not look like markup goes
+    // as it is and shows as plain text; one that does is escaped, on lines that do not wrap.
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return u"<p style=\"white-space:pre\">"_s + text.toHtmlEscaped() + u"</p>"_s;
 }

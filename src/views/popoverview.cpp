@@ -73,7 +73,13 @@ void PopoverView::showScreen()
 {
     const PopoverLogic::Screen screen =
         PopoverLogic::screen(m_picking, m_settings, !m_model.followed().empty(), !m_model.followedLeagues().empty());
+    const PopoverLogic::Screen previous = m_screen;
     m_screen = screen;
+    // The control that led off the scores takes the keyboard back when they return.
+    if (previous == PopoverLogic::Screen::Scores && screen != previous) {
+        QWidget *focus = focusWidget();
+        m_scoresFocus = focus && m_scores->isAncestorOf(focus) ? focus : nullptr;
+    }
     auto *screens = static_cast<QVBoxLayout *>(layout());
 
     // The picker and the settings start afresh each time they open, as the user would expect.
@@ -94,6 +100,31 @@ void PopoverView::showScreen()
         dismiss(m_settingsView);
     }
     m_scores->setVisible(screen == PopoverLogic::Screen::Scores);
+    if (screen != previous)
+        moveFocus();
+}
+
+void PopoverView::moveFocus()
+{
+    // Otherwise the keyboard stays with the control that was clicked, now hidden. A screen
+    // just added shows only once the event loop gets to it, and a hidden widget cannot take
+    // the keyboard: it is shown first.
+    switch (m_screen) {
+    case PopoverLogic::Screen::TeamPicker:
+        m_picker->show();
+        m_picker->setFocus(Qt::OtherFocusReason);
+        break;
+    case PopoverLogic::Screen::Settings:
+        m_settingsView->show();
+        m_settingsView->setFocus(Qt::OtherFocusReason);
+        break;
+    case PopoverLogic::Screen::Scores:
+        if (m_scoresFocus && m_scoresFocus->isVisibleTo(m_scores))
+            m_scoresFocus->setFocus(Qt::OtherFocusReason);
+        else
+            m_scores->setFocus(Qt::OtherFocusReason);
+        break;
+    }
 }
 
 bool PopoverView::event(QEvent *event)

@@ -4,6 +4,7 @@
 #include "views/popoverlogic.h"
 #include "views/viewservices.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -38,6 +39,8 @@ private:
     void setPicking(bool picking);
     void setSettings(bool settings);
     void toggleChart(const QString &gameId);
+    /** Gives the keyboard to the screen now shown. */
+    void moveFocus();
     void fitHeight();
 
     ScoreModel &m_model;
@@ -49,4 +52,6 @@ private:
     ScoresScreen *m_scores;
     QWidget *m_picker = nullptr;
     QWidget *m_settingsView = nullptr;
+    /** The scores screen's control that had the keyboard when another screen opened. */
+    QPointer<QWidget> m_scoresFocus;
 };

@@ -89,6 +89,8 @@ ScoresScreen::ScoresScreen(ScoreModel &model, ViewServices services, int width, 
     banner->setContentsMargins(bannerPadding);
     banner->setSpacing(bannerSpacing);
     banner->addWidget(m_bannerSymbol, 0, Qt::AlignVCenter);
+    // Two lines rather than lose the "… ago" at the end.
+    m_bannerText->setMaxLines(2);
     banner->addWidget(m_bannerText, 0, Qt::AlignVCenter);
     banner->addStretch(1);
     banner->addWidget(m_retry, 0, Qt::AlignVCenter);
@@ -115,6 +117,8 @@ ScoresScreen::ScoresScreen(ScoreModel &model, ViewServices services, int width, 
     footer->addWidget(quit, 0, Qt::AlignVCenter);
     screen->addLayout(footer);
 
+    // Given the keyboard, the screen hands it to its first control.
+    setFocusProxy(teams);
     connect(teams, &QAbstractButton::clicked, this, &ScoresScreen::teamsRequested);
     connect(gear, &QAbstractButton::clicked, this, &ScoresScreen::settingsRequested);
     connect(quit, &QAbstractButton::clicked, this, [] { QCoreApplication::quit(); });
@@ -180,4 +184,5 @@ void ScoresScreen::refreshTimes()
         m_retry->setVisible(banner->retry);
     }
     m_banner->setVisible(banner.has_value());
+    m_list->refreshTimes();
 }

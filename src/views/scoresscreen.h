@@ -42,7 +42,7 @@ protected:
 private:
     void refreshBell();
     void refreshError();
-    /** The header's "… ago" and the banner, both counted from the clock. */
+    /** The header's "… ago", the banner and the rows' start times, all counted from the clock. */
     void refreshTimes();
 
     ScoreModel &m_model;

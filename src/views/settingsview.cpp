@@ -95,6 +95,8 @@ QWidget *SettingsView::buildHeader()
     m_done->setFont(Fonts::qfont(s_smallControlFont));
     m_done->setDefault(true);
     connect(m_done, &QPushButton::clicked, this, &SettingsView::done);
+    // Given the keyboard, the screen hands it to Done, so Return presses it at once.
+    setFocusProxy(m_done);
     row->addWidget(m_done);
     return header;
 }

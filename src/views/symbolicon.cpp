@@ -1,13 +1,53 @@
 #include "symbolicon.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 
 #include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+/** What assistive tools learn of a hidden icon: an invisible element without a name. */
+class HiddenIconAccessible : public QAccessibleWidget
+{
+public:
+    explicit HiddenIconAccessible(QWidget *icon) : QAccessibleWidget(icon, QAccessible::NoRole) { }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.invisible = true;
+        return state;
+    }
+    QString text(QAccessible::Text) const override { return {}; }
+};
+
+QAccessibleInterface *hiddenIconFactory(const QString &className, QObject *object)
+{
+    if (className == "SymbolIcon"_L1) {
+        auto *icon = static_cast<SymbolIcon *>(object);
+        if (icon->isAccessibilityHidden())
+            return new HiddenIconAccessible(icon);
+    }
+    return nullptr;
+}
+
+} // namespace
 
 SymbolIcon::SymbolIcon(QString name, double pointSize, Color tint, QWidget *parent)
     : QWidget(parent), m_name(std::move(name)), m_pointSize(pointSize), m_tint(std::move(tint))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void SymbolIcon::setAccessibilityHidden(bool hidden)
+{
+    // Qt keeps one interface per widget from the first time it is asked for.
+    static const bool installed = (QAccessible::installFactory(hiddenIconFactory), true);
+    Q_UNUSED(installed);
+    m_accessibilityHidden = hidden;
 }
 
 void SymbolIcon::setName(const QString &name)

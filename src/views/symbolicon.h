@@ -19,6 +19,9 @@ public:
     const Color &tint() const { return m_tint; }
     void setTint(const Color &tint);
     void setWeight(Symbol::Weight weight);
+    /** A decoration: assistive tools are told it is not there. Set before it is first shown. */
+    void setAccessibilityHidden(bool hidden);
+    bool isAccessibilityHidden() const { return m_accessibilityHidden; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -31,4 +34,5 @@ private:
     double m_pointSize;
     Color m_tint;
     Symbol::Weight m_weight = Symbol::Weight::Regular;
+    bool m_accessibilityHidden = false;
 };

@@ -6,6 +6,7 @@
 #include "views/viewwidgets.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -15,6 +16,9 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cstdlib>
 
 using namespace Qt::Literals::StringLiterals;
 using PickerContent::List;
@@ -37,6 +41,12 @@ constexpr int s_listVertical = 4;
 constexpr int s_placeholderMinimumHeight = 200;
 constexpr int s_leagueDividerInset = 12;
 
+/** A wheel turn along the other axis: (x, y) becomes (y, x). */
+QPoint transposed(const QPoint &point)
+{
+    return {point.y(), point.x()};
+}
+
 /** Takes a widget out of the tree now and frees it once the event that may be running in it is over. */
 void discard(QWidget *widget)
 {
@@ -53,6 +63,9 @@ QScrollArea *bareScrollArea(QWidget *parent)
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->viewport()->setAutoFillBackground(false);
+    // Reached with Tab to scroll by keys; a click on a row or chip inside leaves the keyboard
+    // in the search field, where Qt would otherwise hand it to the area around the row.
+    area->setFocusPolicy(Qt::TabFocus);
     return area;
 }
 
@@ -102,6 +115,7 @@ QWidget *TeamPickerView::buildStrip()
     column->setContentsMargins(0, 0, 0, s_stripBottom);
     m_stripArea = bareScrollArea(m_strip);
     m_stripArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_stripArea->viewport()->installEventFilter(this);
     m_chips = new QWidget(m_stripArea);
     m_chips->setAutoFillBackground(false);
     auto *chips = new QHBoxLayout(m_chips);
@@ -138,6 +152,8 @@ QWidget *TeamPickerView::buildControls()
 
     m_search = new QLineEdit(controls);
     m_search->setPlaceholderText(tr("Search"));
+    // Given the keyboard, the picker hands it to the search: typing filters at once.
+    setFocusProxy(m_search);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_query = text;
         showList();
@@ -280,6 +296,22 @@ void TeamPickerView::showMarks()
         m_leagueRow->setChecked(m_model.followedLeagues().contains(m_league.id));
     for (TeamRow *row : m_teamRows)
         row->setChecked(m_model.isFollowing(row->team(), m_league));
+}
+
+bool TeamPickerView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The strip only scrolls sideways: a mouse wheel's vertical turn moves it too.
+    if (watched == m_stripArea->viewport() && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        const QPoint angle = wheel->angleDelta();
+        if (std::abs(angle.y()) > std::abs(angle.x())) {
+            QWheelEvent sideways(wheel->position(), wheel->globalPosition(), transposed(wheel->pixelDelta()), transposed(angle),
+                                 wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(), wheel->source());
+            QCoreApplication::sendEvent(m_stripArea->horizontalScrollBar(), &sideways);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TeamPickerView::keyPressEvent(QKeyEvent *event)

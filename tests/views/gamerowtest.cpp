@@ -7,6 +7,7 @@
 #include "views/viewtesting.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QUrl>
 
@@ -243,6 +244,38 @@ TEST_F(GameRowTest, OnlyOneScoreShowsOnlyThatScore)
     auto row = showRow(matchup(u"8"_s, u"nfl"_s, GameState::Live, Teams::chiefs, Teams::bills, 3, std::nullopt, u"1:00 - 1st"_s, 1));
     EXPECT_TRUE(row->findChild<QWidget *>(u"awayLine"_s)->findChild<QWidget *>(u"score"_s)->isVisible());
     EXPECT_FALSE(row->findChild<QWidget *>(u"homeLine"_s)->findChild<QWidget *>(u"score"_s)->isVisible());
+}
+
+TEST_F(GameRowTest, AssistiveToolsReadTheGameAndEachChipButNotTheChartGlyph)
+{
+    setOdds(u"401"_s, {Odds{Odds::Source::Kalshi, 0.625, 0.375, std::nullopt}, Odds{Odds::Source::Polymarket, 0.3, 0.7, std::nullopt}});
+    auto row = showRow(liveFootball());
+
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(rowButton(*row));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_EQ(button->text(QAccessible::Name), u"Chiefs 21, Bills 14, 3rd 8:12, NFL"_s);
+
+    // The odds line offers its chips, named by their tooltips, and nothing else.
+    QAccessibleInterface *line = QAccessible::queryAccessibleInterface(row->findChild<QWidget *>(u"oddsLine"_s));
+    ASSERT_NE(line, nullptr);
+    QStringList offered;
+    for (int i = 0; i < line->childCount(); ++i) {
+        QAccessibleInterface *child = line->child(i);
+        if (!child->state().invisible)
+            offered << child->text(QAccessible::Name);
+    }
+    EXPECT_EQ(offered, (QStringList{u"Implied win chance on Kalshi: KC 63%, BUF 38%"_s,
+                                    u"Implied win chance on Polymarket: KC 30%, BUF 70%"_s}));
+    QAccessibleInterface *glyph = QAccessible::queryAccessibleInterface(row->findChild<QWidget *>(u"chartGlyph"_s));
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_TRUE(glyph->state().invisible);
+    EXPECT_TRUE(glyph->text(QAccessible::Name).isEmpty());
+
+    // A game before its start reads its start time; an unknown league has no name to read.
+    Game later = matchup(u"402"_s, u"xfl"_s, GameState::Pre, Teams::eagles, Teams::cowboys);
+    row->setGame(later);
+    EXPECT_EQ(button->text(QAccessible::Name), u"Eagles, Cowboys, "_s + later.compactStatus(clock.now()));
 }
 
 /** The colour of the pixel at the centre of `part`, in the row's rendering. */

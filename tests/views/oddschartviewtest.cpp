@@ -14,6 +14,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -384,3 +385,63 @@ TEST_F(LiveChartTest, AnotherGameRestartsTheLoadAndDropsTheOldGamesReply)
     EXPECT_EQ(text(view, u"awayChance"_s), u"30%"_s);
     EXPECT_EQ(text(view, u"caption"_s), u"From Kalshi"_s);
 }
+
+namespace {
+
+/** How much earlier than its interval the chart's reload timer fires, by the clock the model's cache reads. */
+struct ReloadTiming
+{
+    const char *name;
+    qint64 earlyMs;
+};
+
+void PrintTo(const ReloadTiming &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
+class ChartReloadTest : public LiveChartTest, public testing::WithParamInterface<ReloadTiming>
+{
+protected:
+    /** Lets the reload timer fire `earlyMs` before its interval has passed on the clock, and the chart act on it. */
+    void fire(QTimer &reload, qint64 earlyMs)
+    {
+        clock.advanceMSecs(reload.interval() - earlyMs);
+        QSignalSpy fired(&reload, &QTimer::timeout);
+        reload.start(0);
+        ASSERT_TRUE(fired.wait());
+        // It sets itself again, at once or once the load has come back.
+        ASSERT_TRUE(waitUntil([&] { return reload.isActive(); }));
+    }
+};
+
+} // namespace
+
+TEST_P(ChartReloadTest, EachMinuteTheOpenChartAsksTheMarketsAgain)
+{
+    kalshi.setHistory(game.id, kalshiSeries);
+    polymarket.setHistory(game.id, polymarketSeries);
+    OddsChartView &view = show(game);
+    ASSERT_TRUE(runUntilShown(view, u"chart"_s));
+    ASSERT_EQ(kalshi.historyCalls().size(), 1u);
+    QTimer *reload = view.findChild<QTimer *>();
+    ASSERT_NE(reload, nullptr);
+    const QDateTime opened = clock.now();
+
+    for (size_t minute = 1; minute <= 3; ++minute) {
+        ASSERT_TRUE(reload->isActive());
+        fire(*reload, GetParam().earlyMs);
+        // Should the chart wait for the rest of its minute, its timer then fires on time.
+        for (int again = 0; again < 5 && kalshi.historyCalls().size() <= minute; ++again)
+            fire(*reload, 0);
+        ASSERT_EQ(kalshi.historyCalls().size(), minute + 1) << "minute " << minute;
+        EXPECT_EQ(polymarket.historyCalls().size(), minute + 1) << "minute " << minute;
+        // Asked within that minute, not a minute later.
+        EXPECT_LE(opened.msecsTo(clock.now()), qint64(minute) * 60000) << "minute " << minute;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Timers, ChartReloadTest,
+                         testing::Values(ReloadTiming{"OnTime", 0}, ReloadTiming{"EarlyAsACoarseTimerMayFire", 3000},
+                                         ReloadTiming{"AFewMillisecondsEarly", 5}),
+                         [](const testing::TestParamInfo<ReloadTiming> &info) { return std::string(info.param.name); });

@@ -5,6 +5,8 @@
 #include "views/gamelistview.h"
 #include "views/gamerow.h"
 #include "views/oddschartview.h"
+#include "views/pickerwidgets.h"
+#include "views/scoresscreen.h"
 #include "views/settingsview.h"
 #include "views/teampickerview.h"
 #include "views/viewfixture.h"
@@ -12,9 +14,11 @@
 
 #include <QAbstractButton>
 #include <QLayout>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -540,5 +544,278 @@ TEST_F(PopoverViewTest, TheWindowOpensAtTheHeightOfWhatChangedSinceItLastShowed)
     expectWholeContent(popover->window);
     EXPECT_TRUE(part(*popover->view, u"emptyText"_s)->isVisible());
 }
+
+} // namespace
+
+namespace {
+
+Team longTeam(const char *id, const char *abbreviation, const char *name, const char *color)
+{
+    return Team{QString::fromUtf8(id), QString::fromUtf8(abbreviation), QString::fromUtf8(name), QString::fromUtf8(name),
+                QString::fromUtf8(color), std::nullopt, std::nullopt};
+}
+
+// Sixty characters each, and one real name that is long enough with the ball and an alert beside it.
+const Team blazers = longTeam("22", "POR", "Portland Trail Blazers of the Great Pacific Northwest Region", "E03A3E");
+const Team goldenState = longTeam("9", "GS", "Golden State Warriors of San Francisco Bay and Oakland Areas", "1D428A");
+const Team wolves = longTeam("16", "MIN", "Minnesota Timberwolves", "0C2340");
+
+const QString longPlay = u"P.Mahomes pass deep left intended for T.Kelce INTERCEPTED by D.Hamlin at BUF 12. D.Hamlin to BUF "
+                         u"45 for 33 yards (T.Kelce). FUMBLES (T.Kelce), recovered by KC-N.Bolton at BUF 44. N.Bolton to "
+                         u"BUF 30 for 14 yards. Penalty on BUF-D.Hamlin, Unnecessary Roughness, 15 yards, enforced at BUF 30."_s;
+
+/** A day of games whose team names are long, and which of them has its chart open. */
+struct LongNameDay
+{
+    const char *name;
+    std::function<void(ScoreModel &model, const QDateTime &now)> fill;
+    std::optional<QString> charted;
+    /** The screenshot written for a reviewer; none for the other days. */
+    const char *screenshot = nullptr;
+};
+
+void PrintTo(const LongNameDay &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
+void bothMarkets(ScoreModel::OddsMap &odds, const QString &gameId)
+{
+    odds.insert(gameId, {Odds{Odds::Source::Kalshi, 0.38, 0.62, std::nullopt}, Odds{Odds::Source::Polymarket, 0.35, 0.65, std::nullopt}});
+}
+
+/** Live with the ball and an alert, live football with a long last play, tomorrow's game and a final. */
+void everySection(ScoreModel &model, const QDateTime &now)
+{
+    Game basketball = matchup(u"501"_s, u"nba"_s, GameState::Live, wolves, goldenState, 108, 104, u"1:52 - 4th"_s, 4);
+    basketball.possessionTeamId = wolves.id;
+    Game football = matchup(u"502"_s, u"nfl"_s, GameState::Live, blazers, goldenState, 21, 24, u"4:12 - 4th"_s, 4);
+    football.possessionTeamId = goldenState.id;
+    football.lastPlay = Play{u"77"_s, u"26"_s, u"Interception"_s, longPlay, goldenState.id, blazers.id};
+    Game tomorrow = matchup(u"503"_s, u"nba"_s, GameState::Pre, goldenState, blazers);
+    tomorrow.date = now.addDays(1);
+    Game final = matchup(u"504"_s, u"mcbb"_s, GameState::Post, blazers, goldenState, 88, 90, u"Final/OT"_s, 3);
+    model.setGames({basketball, football, tomorrow, final});
+    ScoreModel::OddsMap odds;
+    bothMarkets(odds, u"501"_s);
+    bothMarkets(odds, u"502"_s);
+    odds.insert(u"503"_s, {Odds{Odds::Source::Polymarket, 0.55, 0.45, std::nullopt}});
+    model.setOdds(odds);
+    model.setHighlight(ScoreModel::Highlight{u"501"_s, wolves.id, std::nullopt, now});
+    model.setLastUpdated(now.addSecs(-5));
+}
+
+/** Enough long rows that the list scrolls and its scroll bar takes part of the width. */
+void scrolling(ScoreModel &model, const QDateTime &)
+{
+    std::vector<Game> games;
+    ScoreModel::OddsMap odds;
+    for (int i = 0; i < 8; ++i) {
+        const QString id = u"g"_s + QString::number(i);
+        games.push_back(matchup(id, u"nba"_s, GameState::Live, i % 2 ? blazers : goldenState, i % 2 ? goldenState : blazers,
+                                100 + i, 99, u"5:30 - 2nd"_s, 2));
+        bothMarkets(odds, id);
+    }
+    model.setGames(games);
+    model.setOdds(odds);
+}
+
+class LongNamesTest : public PopoverViewTest, public testing::WithParamInterface<LongNameDay>
+{
+};
+
+/** The horizontal extent of `widget` in the list's viewport. */
+std::pair<int, int> across(const QWidget &widget, const QWidget &viewport)
+{
+    const int left = widget.mapTo(&viewport, QPoint()).x();
+    return {left, left + widget.width()};
+}
+
+TEST_P(LongNamesTest, EveryRowKeepsItsStatusChipsAndChartInsideThePopover)
+{
+    GetParam().fill(model, clock.now());
+    ASSERT_TRUE(GetParam().charted || GetParam().screenshot || model.games().size() > 4);
+    auto popover = makeWindow();
+    if (GetParam().charted)
+        popover->view->findChild<GameListView *>()->chartToggled(*GetParam().charted);
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    PopoverView &view = *popover->view;
+    if (GetParam().screenshot)
+        saveScreenshot(view, QString::fromUtf8(GetParam().screenshot));
+
+    EXPECT_EQ(view.width(), PopoverView::fixedWidth);
+    EXPECT_EQ(popover->window.width(), PopoverView::fixedWidth);
+    auto *list = part<GameListView>(view, u"gameList"_s);
+    const QWidget &viewport = *list->viewport();
+    EXPECT_LE(list->widget()->width(), viewport.width());
+
+    const QStringList parts{u"status"_s, u"league"_s, u"name"_s, u"score"_s, u"possession"_s, u"lastPlay"_s, u"oddsChip"_s, u"chartGlyph"_s};
+    for (GameRow *row : rows(view)) {
+        const std::string game = row->game().id.toStdString();
+        int checked = 0;
+        for (QWidget *child : row->findChildren<QWidget *>()) {
+            if (!child->isVisibleTo(row) || !(parts.contains(child->objectName()) || qobject_cast<OddsChartView *>(child)))
+                continue;
+            const auto [left, right] = across(*child, viewport);
+            EXPECT_GE(left, 0) << game << " " << child->objectName().toStdString();
+            EXPECT_LE(right, viewport.width()) << game << " " << child->objectName().toStdString();
+            ++checked;
+        }
+        EXPECT_GE(checked, 6) << game;
+
+        // The status column shows whole; the names give way.
+        for (const char *name : {"status", "league"}) {
+            auto *label = row->findChild<ElidedLabel *>(QString::fromUtf8(name));
+            EXPECT_EQ(label->shownLines(), QStringList{label->text()}) << game << " " << name;
+        }
+        for (QWidget *line : {row->findChild<QWidget *>(u"awayLine"_s), row->findChild<QWidget *>(u"homeLine"_s)}) {
+            auto *name = line->findChild<ElidedLabel *>(u"name"_s);
+            if (name->text().size() >= 60) {
+                ASSERT_EQ(name->shownLines().size(), 1);
+                EXPECT_TRUE(name->shownLines().front().endsWith(QChar(0x2026))) << game;
+            }
+        }
+        // The chips keep their whole text.
+        for (QWidget *chip : row->findChildren<QWidget *>(u"oddsChip"_s))
+            EXPECT_GE(chip->width(), chip->sizeHint().width()) << game;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, LongNamesTest,
+                         testing::Values(LongNameDay{"EverySection", everySection, std::nullopt, "popover-long-names"},
+                                         LongNameDay{"OpenChartUnderALongLastPlay", everySection, u"502"_s,
+                                                     "popover-long-names-chart"},
+                                         LongNameDay{"ScrollingList", scrolling, std::nullopt, "popover-long-names-scrolling"}),
+                         [](const testing::TestParamInfo<LongNameDay> &info) { return std::string(info.param.name); });
+
+TEST_F(PopoverViewTest, TheBannerWrapsRatherThanLoseHowLongAgo)
+{
+    fillDay();
+    model.setFailureStreak(3);
+    model.setLastSuccess(clock.now().addSecs(-59 * 60));
+    auto popover = makeWindow();
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    saveScreenshot(*popover->view, u"popover-banner"_s);
+
+    auto *text = part<ElidedLabel>(*popover->view, u"bannerText"_s);
+    ASSERT_EQ(text->text(), u"Can't reach the scores server \u00B7 scores from 59 min ago"_s);
+    const QStringList lines = text->shownLines();
+    EXPECT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.join(u' '), text->text());
+    QWidget *retry = part(*popover->view, u"retry"_s);
+    EXPECT_TRUE(retry->isVisible());
+    for (QWidget *shown : {static_cast<QWidget *>(text), retry}) {
+        const QRect area(shown->mapTo(popover->view, QPoint()), shown->size());
+        EXPECT_TRUE(popover->view->rect().contains(area)) << shown->objectName().toStdString();
+    }
+    expectWholeContent(popover->window);
+
+    // A short text keeps to one line.
+    model.setLastSuccess(std::nullopt);
+    settle();
+    EXPECT_EQ(text->shownLines(), QStringList{u"Can't reach the scores server \u00B7 retrying"_s});
+}
+
+TEST_F(PopoverViewTest, AStartTimeLosesItsWeekdayAtMidnightWhileTheListIsOpen)
+{
+    Game::resetClockFormatters(QLocale(u"en_US"_s));
+    clock.set(Sample::utc(2026, 12, 13, 23, 59).addSecs(58));
+    Game tomorrow = matchup(u"403"_s, u"nba"_s, GameState::Pre, Teams::lakers, Teams::warriors);
+    tomorrow.date = Sample::utc(2026, 12, 14, 19, 30);
+    Game later = matchup(u"405"_s, u"nfl"_s, GameState::Pre, Teams::bills, Teams::cowboys);
+    later.date = Sample::utc(2026, 12, 17, 18, 0);
+    model.setGames({tomorrow, later});
+    auto view = showPopover();
+    auto *status = rows(*view)[0]->findChild<ElidedLabel *>(u"status"_s);
+    auto *laterStatus = rows(*view)[1]->findChild<ElidedLabel *>(u"status"_s);
+    const QString beforeMidnight = tomorrow.compactStatus(clock.now());
+    EXPECT_EQ(status->text(), beforeMidnight);
+
+    // A tick that changes no text paints nothing.
+    PaintCounter paints;
+    paints.watch(view.get());
+    QTest::qWait(1200);
+    EXPECT_EQ(paints.total(), 0);
+
+    clock.advance(3);
+    QTest::qWait(1200);
+    const QString afterMidnight = tomorrow.compactStatus(clock.now());
+    EXPECT_NE(afterMidnight, beforeMidnight);
+    EXPECT_TRUE(beforeMidnight.endsWith(afterMidnight)) << beforeMidnight.toStdString();
+    EXPECT_EQ(status->text(), afterMidnight);
+    EXPECT_EQ(rows(*view)[0]->findChild<QAbstractButton *>(u"rowButton"_s)->accessibleName().contains(afterMidnight), true);
+    EXPECT_GT(paints.count(status), 0);
+    EXPECT_EQ(paints.count(laterStatus), 0);
+    Game::resetClockFormatters(QLocale::system());
+}
+
+/** A way off the scores screen, and what the keyboard does there. */
+struct KeyWay
+{
+    const char *name;
+    /** The control clicked on the scores screen. */
+    const char16_t *opener;
+    Screen screen;
+    /** Typed there before Return. */
+    const char *typed;
+};
+
+void PrintTo(const KeyWay &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
+class PopoverKeysTest : public PopoverViewTest, public testing::WithParamInterface<KeyWay>
+{
+};
+
+TEST_P(PopoverKeysTest, TheKeyboardFollowsTheScreenShown)
+{
+    auto popover = makeWindow();
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    source.setTeams(u"nfl"_s, std::vector<Team>{Teams::bills, Teams::chiefs});
+    QWindow *window = popover->window.windowHandle();
+    QWidget *scores = popover->view->findChild<ScoresScreen *>();
+    ASSERT_NE(scores, nullptr);
+
+    QWidget *opener = part(*popover->view, QString::fromUtf16(GetParam().opener));
+    click(*opener);
+    ASSERT_EQ(popover->view->screen(), GetParam().screen);
+
+    for (const char *key = GetParam().typed; *key; ++key)
+        QTest::keyClick(window, *key);
+    settle();
+    if (GetParam().screen == Screen::TeamPicker) {
+        auto *picker = popover->view->findChild<TeamPickerView *>();
+        auto *search = picker->findChild<QLineEdit *>();
+        ASSERT_NE(search, nullptr);
+        EXPECT_EQ(search->text(), QString::fromUtf8(GetParam().typed));
+        // Following a team the search found leaves the keyboard in the search field.
+        ASSERT_TRUE(waitUntil([&] { return picker->findChild<TeamRow *>() != nullptr; }));
+        click(*picker->findChild<TeamRow *>());
+        ASSERT_EQ(model.followed().size(), 2u);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        settle();
+        EXPECT_EQ(search->text(), QString::fromUtf8(GetParam().typed).chopped(1));
+    }
+
+    // Return presses Done at once, and the keyboard is back on the scores, where it left them.
+    QTest::keyClick(window, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(popover->view->screen(), Screen::Scores);
+    QWidget *focus = popover->window.focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->isVisible());
+    EXPECT_TRUE(scores->isAncestorOf(focus)) << focus->metaObject()->className();
+    EXPECT_EQ(focus, opener);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PopoverKeysTest,
+                         testing::Values(KeyWay{"Gear", u"settings", Screen::Settings, ""},
+                                         KeyWay{"Teams", u"teams", Screen::TeamPicker, "kc"}),
+                         [](const testing::TestParamInfo<KeyWay> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "support/temporaryhome.h"
 #include "support/screenshots.h"
 #include "views/pickerwidgets.h"
+#include "views/viewfixture.h"
 #include "views/viewtesting.h"
 #include "views/viewwidgets.h"
 
@@ -16,6 +17,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -305,8 +309,66 @@ TEST_F(TeamPickerViewTest, ANameWithMarkupShowsAsWritten)
     ASSERT_TRUE(waitUntil([&] { return !shownTeams(*view).empty(); }));
     const FollowChip *chip = view->findChild<FollowChip *>();
     ASSERT_NE(chip, nullptr);
-    EXPECT_EQ(chip->toolTip(), u"<qt>Unfollow &lt;b&gt;Bold&lt;/b&gt; &amp; Co</qt>"_s);
+    EXPECT_EQ(toolTipText(*chip), u"Unfollow <b>Bold</b> & Co"_s);
     EXPECT_EQ(view->findChild<TeamRow *>()->accessibleName(), u"<b>Bold</b> & Co"_s);
+}
+
+TEST_F(TeamPickerViewTest, TheFollowedStripScrollsWithTheWheelAndStaysPutWhenAChipGoes)
+{
+    source.setTeams(u"nfl"_s, builtIn(u"nfl"_s));
+    for (size_t i = 0; i < 12; ++i)
+        model.toggle(builtIn(u"nfl"_s)[i], nfl());
+    auto view = make();
+    const auto settle = [] {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    };
+    settle();
+    QScrollArea *strip = nullptr;
+    for (QScrollArea *area : view->findChildren<QScrollArea *>()) {
+        if (area->widget() && area->widget()->findChild<FollowChip *>())
+            strip = area;
+    }
+    ASSERT_NE(strip, nullptr);
+    QScrollBar *bar = strip->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
+
+    // A mouse wheel turns vertically; the strip moves sideways.
+    const auto turn = [&](int delta) {
+        const QPointF at(strip->viewport()->width() / 2.0, strip->viewport()->height() / 2.0);
+        QWheelEvent wheel(at, strip->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(strip->viewport(), &wheel);
+    };
+    turn(-120);
+    const int scrolled = bar->value();
+    EXPECT_GT(scrolled, 0);
+    EXPECT_LT(scrolled, bar->maximum());
+    turn(120);
+    EXPECT_EQ(bar->value(), 0);
+    turn(-120);
+    ASSERT_EQ(bar->value(), scrolled);
+
+    // Unfollowing a team by its chip, in the middle of the strip, leaves the strip where it was.
+    FollowChip *middle = nullptr;
+    for (FollowChip *chip : strip->widget()->findChildren<FollowChip *>()) {
+        const int left = chip->mapTo(strip->viewport(), QPoint()).x();
+        if (!middle && left > 0 && left + chip->width() < strip->viewport()->width())
+            middle = chip;
+    }
+    ASSERT_NE(middle, nullptr);
+    const QString gone = middle->chip().text;
+    QTest::mouseClick(middle, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(model.followed().size(), 11u);
+    const std::vector<QString> left = chipTexts(*view);
+    EXPECT_EQ(left.size(), 11u);
+    EXPECT_EQ(std::count(left.begin(), left.end(), gone), 0);
+    EXPECT_EQ(bar->value(), scrolled);
 }
 
 TEST_F(TeamPickerViewTest, ScreenshotWithFollowedTeamsAndASearch)

@@ -120,9 +120,11 @@ inline QStringList shownTexts(QWidget &root)
     return texts;
 }
 
-/** The text a tooltip shows once Qt has read it as rich text. */
+/** The text a tooltip shows: Qt reads it as rich text when it looks like markup, else as it is. */
 inline QString toolTipText(const QWidget &widget)
 {
+    if (!Qt::mightBeRichText(widget.toolTip()))
+        return widget.toolTip();
     QTextDocument document;
     document.setHtml(widget.toolTip());
     return document.toPlainText();
