@@ -2,6 +2,8 @@
 // from the response bytes to Game values, the work of one poll of that league; and beside
 // it simdjson's own parse and walk of the same bytes, the limit of any decoder.
 
+#include "simdjsonwalk.h"
+
 #include "feeds/espnparser.h"
 #include "platform/responsememo.h"
 
@@ -11,12 +13,14 @@
 #include <QJsonObject>
 
 #include <benchmark/benchmark.h>
-#include <simdjson.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -44,6 +48,14 @@ QByteArray generatedScoreboard(int count)
 
 constexpr int eventCount = 400;
 
+/** The page faults of the process so far that needed no disk. */
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 /** Microseconds per event as a counter that Google Benchmark labels in seconds ("us"). */
 benchmark::Counter perEvent(const benchmark::State &state)
 {
@@ -59,54 +71,10 @@ std::optional<std::vector<Game>> decodeAndMap(const QByteArray &body)
     return std::move(games).value();
 }
 
-/** Touches every value of the document the way a decoder must: keys, strings, numbers. */
-size_t walk(simdjson::dom::element element)
-{
-    using Type = simdjson::dom::element_type;
-    switch (element.type()) {
-    case Type::ARRAY: {
-        size_t sum = 1;
-        const simdjson::dom::array array = element.get_array().value_unsafe();
-        for (const simdjson::dom::element child : array)
-            sum += walk(child);
-        return sum;
-    }
-    case Type::OBJECT: {
-        size_t sum = 1;
-        const simdjson::dom::object object = element.get_object().value_unsafe();
-        for (const simdjson::dom::key_value_pair field : object)
-            sum += field.key.size() + walk(field.value);
-        return sum;
-    }
-    case Type::STRING:
-        return element.get_string().value_unsafe().size();
-    case Type::INT64:
-        return static_cast<size_t>(element.get_int64().value_unsafe());
-    case Type::UINT64:
-        return static_cast<size_t>(element.get_uint64().value_unsafe());
-    case Type::DOUBLE:
-        return static_cast<size_t>(element.get_double().value_unsafe());
-    case Type::BOOL:
-        return element.get_bool().value_unsafe() ? 1 : 0;
-    case Type::NULL_VALUE:
-        return 0;
-    }
-    return 0;
-}
-
-/** simdjson's own parse and a full walk of the same bytes: the limit for any decoder of them. */
-bool parseAndWalk(simdjson::dom::parser &parser, const QByteArray &body)
-{
-    simdjson::dom::element root;
-    if (parser.parse(body.constData(), static_cast<size_t>(body.size())).get(root))
-        return false;
-    benchmark::DoNotOptimize(walk(root));
-    return true;
-}
-
 void decodeAndMapFullDay(benchmark::State &state)
 {
     const QByteArray body = generatedScoreboard(eventCount);
+    const long faultsBefore = minorFaults();
     for (auto _ : state) {
         std::optional<std::vector<Game>> games = decodeAndMap(body);
         if (!games) {
@@ -115,9 +83,11 @@ void decodeAndMapFullDay(benchmark::State &state)
         }
         benchmark::DoNotOptimize(games);
     }
+    const long faults = minorFaults() - faultsBefore;
     state.SetBytesProcessed(state.iterations() * body.size());
     state.counters["bytes_per_day"] = static_cast<double>(body.size());
     state.counters["time_per_event"] = perEvent(state);
+    state.counters["page_faults_per_day"] = static_cast<double>(faults) / static_cast<double>(state.iterations());
 }
 BENCHMARK(decodeAndMapFullDay)->Unit(benchmark::kMillisecond);
 
@@ -136,53 +106,40 @@ void simdjsonParseAndWalkFullDay(benchmark::State &state)
 }
 BENCHMARK(simdjsonParseAndWalkFullDay)->Unit(benchmark::kMillisecond);
 
-/**
- * Both, alternating on the same bytes in each iteration; the time is our decode's and
- * "ratio" is how many times simdjson's parse and walk it takes.
- */
+/** Both, alternating on the same bytes: the time is our decode's, beside it the ratio. */
 void decodeOverSimdjsonFullDay(benchmark::State &state)
 {
-    using Clock = std::chrono::steady_clock;
-    const QByteArray body = generatedScoreboard(eventCount);
-    simdjson::dom::parser parser;
-    std::chrono::duration<double> limit{0};
-    std::chrono::duration<double> ours{0};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        const bool parsed = parseAndWalk(parser, body);
-        const auto middle = Clock::now();
+    decodeBesideSimdjson(state, generatedScoreboard(eventCount), [](const QByteArray &body) {
         std::optional<std::vector<Game>> games = decodeAndMap(body);
-        const auto end = Clock::now();
-        if (!parsed || !games) {
-            state.SkipWithError("the generated scoreboard did not decode");
-            break;
-        }
         benchmark::DoNotOptimize(games);
-        limit += middle - start;
-        ours += end - middle;
-        state.SetIterationTime(std::chrono::duration<double>(end - middle).count());
-    }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["simdjson_ms"] = limit.count() * 1e3 / iterations;
-    state.counters["decode_ms"] = ours.count() * 1e3 / iterations;
-    state.counters["ratio"] = limit.count() > 0 ? ours.count() / limit.count() : 0;
+        return games.has_value();
+    });
 }
 BENCHMARK(decodeOverSimdjsonFullDay)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+/** Reads and writes enough memory to push earlier bodies out of the processor's caches. */
+void evictCaches()
+{
+    static std::vector<char> sweep(size_t(64) << 20);
+    for (size_t i = 0; i < sweep.size(); i += 64)
+        sweep[i] = char(sweep[i] + 1);
+    benchmark::ClobberMemory();
+}
+
 /**
- * A poll that brings the same bytes as the last one, for a scoreboard of `range(0)`
- * events: the feed compares the body with the last one and hands back a copy of what it
- * decoded then. The time is that alone; destroying the copy, which whoever takes it does
- * sooner or later, is counted apart. A typical league day has about 16 events; the full
- * college day 400.
+ * A poll that brings the same bytes as the last one, for a scoreboard of `events` events:
+ * the feed compares the body with the last one and hands out what it decoded then,
+ * shared, with no game copied. The time is that alone; letting go of the handed-out list,
+ * which whoever takes it does sooner or later, is counted apart. A typical league day has
+ * about 16 events; the full college day 400. With `cold` the last body has left the caches,
+ * as it has in the fifteen seconds or more between two polls.
  */
 void unchangedScoreboard(benchmark::State &state)
 {
     using Clock = std::chrono::steady_clock;
     const int events = static_cast<int>(state.range(0));
+    const bool cold = state.range(1) != 0;
     const QByteArray last = generatedScoreboard(events);
-    // The body of a poll is a buffer of its own, never the one of last time.
-    const QByteArray body(last.constData(), last.size());
     const QString leagueId = u"mcbb"_s;
     const auto decode = [&leagueId](const QByteArray &bytes) { return EspnParser::events(bytes, leagueId); };
     ResponseMemo<std::vector<Game>> memo;
@@ -190,8 +147,15 @@ void unchangedScoreboard(benchmark::State &state)
         state.SkipWithError("the generated scoreboard did not decode");
         return;
     }
+    // The bytes of the next poll, from a buffer of their own: the memo's copy of the last
+    // body stays where the eviction left it.
+    const QByteArray received(last.constData(), last.size());
     std::chrono::duration<double> destroying{0};
     for (auto _ : state) {
+        if (cold)
+            evictCaches();
+        // The body of a poll is a buffer of its own, just read from the network.
+        const QByteArray body(received.constData(), received.size());
         const auto start = Clock::now();
         auto games = std::make_optional(memo.decoded(leagueId, body, decode));
         const auto handed = Clock::now();
@@ -200,9 +164,15 @@ void unchangedScoreboard(benchmark::State &state)
         destroying += Clock::now() - handed;
         state.SetIterationTime(std::chrono::duration<double>(handed - start).count());
     }
-    state.counters["bytes"] = static_cast<double>(body.size());
+    state.counters["bytes"] = static_cast<double>(last.size());
     state.counters["destroy_us"] = destroying.count() * 1e6 / static_cast<double>(state.iterations());
 }
-BENCHMARK(unchangedScoreboard)->Arg(16)->Arg(eventCount)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(unchangedScoreboard)
+    ->ArgNames({"events", "cold"})
+    ->Args({16, 0})
+    ->Args({eventCount, 0})
+    ->Args({eventCount, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

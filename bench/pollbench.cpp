@@ -1,5 +1,6 @@
 // One poll's main-thread work once the responses are in: merge, filter, details, detection,
-// sort and the odds merge, for every league and 600 games.
+// sort and the odds merge, for every league and 600 games. Run in repetitions, it reports
+// the worst one beside the median, and the page faults of a poll.
 
 #include "services/scoremodel.h"
 #include "support/awaittask.h"
@@ -9,6 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 
 using namespace Qt::Literals::StringLiterals;
@@ -53,30 +57,55 @@ void BM_PollOfNineLeagues(benchmark::State &state)
     kalshi.setOdds(prices);
     polymarket.setOdds(prices);
 
-    // The answers are queued untimed: making them is the feeds' work, not the poll's.
+    // The answers are made untimed: decoding them is the feeds' work, not the poll's. As a
+    // feed does, the benchmark holds each list it hands out until the next one replaces it.
+    std::vector<GameList> handedOut;
     const auto queueAnswers = [&] {
-        for (auto it = boards.cbegin(); it != boards.cend(); ++it)
-            source.queueScoreboard(it.key(), it.value());
+        handedOut.clear();
+        for (auto it = boards.cbegin(); it != boards.cend(); ++it) {
+            handedOut.emplace_back(it.value());
+            source.queueSharedScoreboard(it.key(), handedOut.back());
+        }
+    };
+    const auto minorFaults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
     };
 
     ScoreModel model(source, {&kalshi, &polymarket}, nullptr, followed, clock);
     model.setFollowedLeagues(wholeLeagues);
     queueAnswers();
     awaitTask(model.poll()); // the first poll sets the detection baselines
+    long faults = 0;
     for (auto _ : state) {
         queueAnswers();
         source.clearCalls();
         kalshi.clearCalls();
         polymarket.clearCalls();
         clock.advance(15);
+        const long faultsBefore = minorFaults();
         // Timed by hand: pausing the benchmark's own timer costs more than a poll here.
         const auto start = std::chrono::steady_clock::now();
         awaitTask(model.poll());
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const auto end = std::chrono::steady_clock::now();
+        faults += minorFaults() - faultsBefore;
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
     state.counters["games"] = double(model.games().size());
+    state.counters["page_faults_per_poll"] = double(faults) / double(state.iterations());
+}
+
+double worst(const std::vector<double> &repetitions)
+{
+    return repetitions.empty() ? 0 : *std::max_element(repetitions.begin(), repetitions.end());
 }
 
 } // namespace
 
-BENCHMARK(BM_PollOfNineLeagues)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PollOfNineLeagues)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(10)
+    ->ComputeStatistics("max", worst)
+    ->ReportAggregatesOnly(true);

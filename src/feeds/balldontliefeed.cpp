@@ -139,7 +139,7 @@ QCoro::Task<Result<QByteArray>> Balldontlie::get(QString path)
     co_return std::move(response).value().body;
 }
 
-QCoro::Task<Result<std::vector<Game>>> Balldontlie::scoreboard(League league)
+QCoro::Task<Result<GameList>> Balldontlie::scoreboard(League league)
 {
     if (!isSupported(league.id))
         co_return co_await m_espn.scoreboard(std::move(league));
@@ -169,8 +169,9 @@ QCoro::Task<Result<std::vector<Game>>> Balldontlie::scoreboard(League league)
     std::erase_if(games, [&](const Game &game) {
         return game.state == GameState::Pre && eastern.string(game.date) > today;
     });
-    m_lastScoreboard.insert(id, games);
-    co_return games;
+    const GameList scoreboard(std::move(games));
+    m_lastScoreboard.insert(id, scoreboard);
+    co_return scoreboard;
 }
 
 QCoro::Task<Result<std::vector<Team>>> Balldontlie::teams(League league)

@@ -53,7 +53,7 @@ public:
      * NFL/NBA: yesterday, today and tomorrow in New York, one page of up to 100 games,
      * without upcoming games of later days. With the budget spent: the last scoreboard.
      */
-    QCoro::Task<Result<std::vector<Game>>> scoreboard(League league) override;
+    QCoro::Task<Result<GameList>> scoreboard(League league) override;
     /** NFL/NBA: the built-in teams by display name, without a request. */
     QCoro::Task<Result<std::vector<Team>>> teams(League league) override;
     /**
@@ -106,7 +106,7 @@ private:
     EspnFeed m_espn;
     std::map<QString, RateLimiter> m_limiters;
     QHash<QString, std::vector<Game>> m_schedules;
-    QHash<QString, std::vector<Game>> m_lastScoreboard;
+    QHash<QString, GameList> m_lastScoreboard;
     QHash<QString, PlayCache> m_plays;
     QHash<QString, QString> m_lastHandedOut;
 };

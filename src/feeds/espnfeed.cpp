@@ -31,16 +31,19 @@ QCoro::Task<Result<QByteArray>> EspnFeed::get(QString path)
     co_return co_await HTTP::fetch(&m_session, *url);
 }
 
-QCoro::Task<Result<std::vector<Game>>> EspnFeed::games(QString leagueId, QString path)
+QCoro::Task<Result<GameList>> EspnFeed::games(QString leagueId, QString path)
 {
     const std::shared_ptr<Memos> memos = m_memos;
     const Result<QByteArray> body = co_await get(path);
     // The league id is part of the request: the games carry it.
-    co_return memos->games.decoded(leagueId + u' ' + path, body,
-                                   [&leagueId](const QByteArray &bytes) { return EspnParser::events(bytes, leagueId); });
+    Result<ResponseMemo<std::vector<Game>>::Shared> games = memos->games.decoded(
+        leagueId + u' ' + path, body, [&leagueId](const QByteArray &bytes) { return EspnParser::events(bytes, leagueId); });
+    if (!games)
+        co_return games.error();
+    co_return GameList(std::move(games).value());
 }
 
-QCoro::Task<Result<std::vector<Game>>> EspnFeed::scoreboard(League league)
+QCoro::Task<Result<GameList>> EspnFeed::scoreboard(League league)
 {
     QString path = league.path + u"/scoreboard"_s;
     if (!league.scoreboardQuery.isEmpty())
@@ -53,7 +56,10 @@ QCoro::Task<Result<std::vector<Team>>> EspnFeed::teams(League league)
     const QString path = league.path + u"/teams?limit=1000"_s;
     const std::shared_ptr<Memos> memos = m_memos;
     const Result<QByteArray> body = co_await get(path);
-    co_return memos->teams.decoded(path, body, EspnParser::teams);
+    const Result<ResponseMemo<std::vector<Team>>::Shared> teams = memos->teams.decoded(path, body, EspnParser::teams);
+    if (!teams)
+        co_return teams.error();
+    co_return **teams;
 }
 
 QCoro::Task<Result<std::vector<Game>>> EspnFeed::schedule(League league, QString teamId)
@@ -61,7 +67,10 @@ QCoro::Task<Result<std::vector<Game>>> EspnFeed::schedule(League league, QString
     // The id comes from outside data: it must name one segment, whatever it contains.
     if (teamId.isEmpty() || teamId == u"."_s || teamId == u".."_s)
         co_return UrlError::make(UrlError::Code::BadUrl, u"team id \"%1\""_s.arg(teamId));
-    co_return co_await games(league.id, league.path + u"/teams/"_s + HTTP::encoded(teamId) + u"/schedule"_s);
+    const Result<GameList> games = co_await this->games(league.id, league.path + u"/teams/"_s + HTTP::encoded(teamId) + u"/schedule"_s);
+    if (!games)
+        co_return games.error();
+    co_return games->games();
 }
 
 QCoro::Task<std::vector<Game>> EspnFeed::details(std::vector<Game> games)

@@ -18,7 +18,7 @@
  * schedule of a league under "<root><league path>/"). It sends no key and no headers of
  * its own through a session of its own and logs nothing; its callers log. It keeps the
  * last body of each request with what it decoded, so an unchanged body is not decoded
- * again.
+ * again: an unchanged scoreboard hands out the very games it decoded last time.
  */
 class EspnFeed final : public ScoresSource
 {
@@ -33,7 +33,7 @@ public:
     Q_DISABLE_COPY_MOVE(EspnFeed)
 
     /** "<path>/scoreboard", with "?" and the league's query when it has one; no date. */
-    QCoro::Task<Result<std::vector<Game>>> scoreboard(League league) override;
+    QCoro::Task<Result<GameList>> scoreboard(League league) override;
     /** "<path>/teams?limit=1000". */
     QCoro::Task<Result<std::vector<Team>>> teams(League league) override;
     /**
@@ -50,7 +50,7 @@ private:
     /** GET root + `path`; BadUrl when the text is no web address, BadServerResponse unless 200. */
     QCoro::Task<Result<QByteArray>> get(QString path);
     /** The games of the events at root + `path`, mapped into the league. */
-    QCoro::Task<Result<std::vector<Game>>> games(QString leagueId, QString path);
+    QCoro::Task<Result<GameList>> games(QString leagueId, QString path);
 
     struct Memos
     {

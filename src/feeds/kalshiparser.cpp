@@ -8,10 +8,13 @@ namespace KalshiParser {
 
 namespace {
 
-/** A dollar text of an optional key: a wrong type fails, an unreadable text is absent. */
+/**
+ * A dollar text of an optional key, read where the document holds it: a wrong type fails,
+ * an unreadable text is absent.
+ */
 std::optional<double> dollars(const Json::Object &object, QLatin1StringView key)
 {
-    const std::optional<QString> text = object.optString(key);
+    const std::optional<QByteArrayView> text = object.optUtf8(key);
     if (!text)
         return std::nullopt;
     return MarketPrice::decimal(*text);

@@ -9,21 +9,29 @@ namespace PolymarketParser {
 namespace {
 
 /**
- * The strings of an optional key whose string value holds a JSON array of strings. A
- * present value that is not a string fails the response; an inner text that is not such
- * an array is absent.
+ * The first string of an optional key whose string value holds a JSON array of strings,
+ * handed to `read` as UTF-8 bytes while the inner text's document lives. A present value
+ * that is not a string fails the response; an inner text that is not such an array, or an
+ * empty one, is absent.
  */
-std::optional<std::vector<QString>> innerStrings(const Json::Object &object, QLatin1StringView key)
+template<typename Read>
+auto firstInnerString(const Json::Object &object, QLatin1StringView key, Read &&read)
+    -> std::optional<std::invoke_result_t<Read, QByteArrayView>>
 {
-    const std::optional<QString> text = object.optString(key);
+    using Item = std::invoke_result_t<Read, QByteArrayView>;
+    const std::optional<QByteArrayView> text = object.optUtf8(key);
     if (!text)
         return std::nullopt;
-    Result<std::vector<QString>> strings = Json::decode(text->toUtf8(), [](const Json::Value &root) {
-        return root.toArray([](const Json::Value &item) { return item.toString(); });
+    // Read in place through the same parser, nested in the outer document.
+    Result<std::optional<Item>> first = Json::decodeText(*text, [&read](const Json::Value &root) -> std::optional<Item> {
+        const std::vector<QByteArrayView> strings = root.toArray([](const Json::Value &item) { return item.toUtf8(); });
+        if (strings.empty())
+            return std::nullopt;
+        return read(strings.front());
     });
-    if (!strings)
+    if (!first)
         return std::nullopt;
-    return std::move(strings).value();
+    return std::move(first).value();
 }
 
 Market market(const Json::Value &value)
@@ -31,12 +39,12 @@ Market market(const Json::Value &value)
     const Json::Object object = value.toObject();
     Market market;
     market.slug = object.optString("slug"_L1);
-    const std::optional<std::vector<QString>> prices = innerStrings(object, "outcomePrices"_L1);
-    if (prices && !prices->empty())
-        market.outcomePrice = MarketPrice::decimal(prices->front());
-    const std::optional<std::vector<QString>> tokens = innerStrings(object, "clobTokenIds"_L1);
-    if (tokens && !tokens->empty())
-        market.token = tokens->front();
+    market.outcomePrice = firstInnerString(object, "outcomePrices"_L1, [](QByteArrayView price) {
+        return MarketPrice::decimal(price);
+    }).value_or(std::nullopt);
+    market.token = firstInnerString(object, "clobTokenIds"_L1, [](QByteArrayView token) {
+        return QString::fromUtf8(token);
+    });
     market.bestBid = object.optNumber("bestBid"_L1);
     market.bestAsk = object.optNumber("bestAsk"_L1);
     market.lastTradePrice = object.optNumber("lastTradePrice"_L1);

@@ -1,5 +1,8 @@
 #include "marketprice.h"
 
+#include <charconv>
+#include <system_error>
+
 namespace MarketPrice {
 
 std::optional<double> implied(std::optional<double> bid, std::optional<double> ask, std::optional<double> last)
@@ -13,30 +16,44 @@ std::optional<double> implied(std::optional<double> bid, std::optional<double> a
     return std::nullopt;
 }
 
-std::optional<double> decimal(QStringView text)
+std::optional<double> decimal(QByteArrayView text)
 {
-    qsizetype i = 0;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        ++i;
+    const char *const end = text.data() + text.size();
+    const char *at = text.data();
+    const bool plus = at != end && *at == '+';
+    if (plus || (at != end && *at == '-'))
+        ++at;
     qsizetype digits = 0;
     bool point = false;
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c >= u'0' && c <= u'9')
+    for (const char *c = at; c != end; ++c) {
+        if (*c >= '0' && *c <= '9')
             ++digits;
-        else if (c == u'.' && !point)
+        else if (*c == '.' && !point)
             point = true;
         else
             return std::nullopt;
     }
     if (digits == 0)
         return std::nullopt;
-    // The syntax is checked above; the conversion (C locale) only reads the digits.
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok)
+    // The syntax is checked above; from_chars (which takes no "+") only reads the digits,
+    // correctly rounded. A text beyond the range of a double, or below it, is no price.
+    const char *const number = plus ? at : text.data();
+    double value = 0;
+    const std::from_chars_result read = std::from_chars(number, end, value);
+    if (read.ec != std::errc() || read.ptr != end)
         return std::nullopt;
     return value;
+}
+
+std::optional<double> decimal(QStringView text)
+{
+    // Only ASCII can be a decimal; anything else fails in the byte reader.
+    char bytes[64];
+    if (text.size() > qsizetype(sizeof bytes))
+        return decimal(QByteArrayView(text.toLatin1()));
+    for (qsizetype i = 0; i < text.size(); ++i)
+        bytes[i] = text[i].unicode() < 0x80 ? char(text[i].unicode()) : '\x7f';
+    return decimal(QByteArrayView(bytes, text.size()));
 }
 
 } // namespace MarketPrice

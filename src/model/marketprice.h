@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QStringView>
 
 #include <optional>
@@ -22,5 +23,7 @@ namespace MarketPrice {
  * trailing characters) is absent.
  */
 [[nodiscard]] std::optional<double> decimal(QStringView text);
+/** The same for a text in UTF-8 bytes, read where it lies. */
+[[nodiscard]] std::optional<double> decimal(QByteArrayView text);
 
 } // namespace MarketPrice

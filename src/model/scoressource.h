@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/game.h"
+#include "model/gamelist.h"
 #include "model/league.h"
 #include "model/team.h"
 #include "platform/error.h"
@@ -20,8 +21,11 @@ class ScoresSource
 public:
     virtual ~ScoresSource() = default;
 
-    /** The league's current scoreboard. */
-    virtual QCoro::Task<Result<std::vector<Game>>> scoreboard(League league) = 0;
+    /**
+     * The league's current scoreboard, polled often: a feed may hand out the same shared
+     * list again for a response that did not change.
+     */
+    virtual QCoro::Task<Result<GameList>> scoreboard(League league) = 0;
     /** The league's teams, sorted by display name. */
     virtual QCoro::Task<Result<std::vector<Team>>> teams(League league) = 0;
     /** The team's season schedule. */

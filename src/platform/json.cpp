@@ -87,6 +87,14 @@ std::optional<QString> stringOf(Handle handle)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+std::optional<QByteArrayView> utf8Of(Handle handle)
+{
+    std::string_view text;
+    if (!handle.isPresent() || elementOf(handle).get_string().get(text))
+        return std::nullopt;
+    return QByteArrayView(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 /** A number as a double, whichever form the parser stored it in. */
 std::optional<double> numberOf(Handle handle)
 {
@@ -197,6 +205,14 @@ QString Value::toString() const
 {
     if (std::optional<QString> text = stringOf(m_handle))
         return *std::move(text);
+    fail(mismatch("a string", m_handle));
+    return {};
+}
+
+QByteArrayView Value::toUtf8() const
+{
+    if (const std::optional<QByteArrayView> text = utf8Of(m_handle))
+        return *text;
     fail(mismatch("a string", m_handle));
     return {};
 }
@@ -350,6 +366,13 @@ std::optional<QString> Object::optString(QLatin1StringView key) const
     return std::nullopt;
 }
 
+std::optional<QByteArrayView> Object::optUtf8(QLatin1StringView key) const
+{
+    if (const std::optional<Value> value = optional(key))
+        return value->toUtf8();
+    return std::nullopt;
+}
+
 std::optional<qint64> Object::optInteger(QLatin1StringView key) const
 {
     if (const std::optional<Value> value = optional(key))
@@ -497,12 +520,61 @@ std::optional<QByteArray> standardForm(const QByteArray &body)
     return out;
 }
 
+/**
+ * The parser of this thread and the documents it parses into. simdjson's buffers grow to
+ * the largest body seen and are kept, so a body costs no allocation once one as large has
+ * been read. Each document in use is one decode's own: JSON decoded while another decode
+ * walks its document (as text inside a string) goes into a second one.
+ */
+struct ThreadParser
+{
+    dom::parser parser;
+    std::vector<std::unique_ptr<dom::document>> spare;
+
+    ~ThreadParser();
+};
+
+// Trivially destroyed, so still readable after the thread's parser is gone.
+thread_local bool t_parserGone = false;
+
+ThreadParser::~ThreadParser()
+{
+    t_parserGone = true;
+}
+
+ThreadParser &threadParser()
+{
+    thread_local ThreadParser parser;
+    return parser;
+}
+
 } // namespace
 
 struct Document::Parser
 {
-    dom::parser parser;
+    std::unique_ptr<dom::document> document;
     dom::element root;
+
+    Parser()
+    {
+        std::vector<std::unique_ptr<dom::document>> &spare = threadParser().spare;
+        if (spare.empty()) {
+            document = std::make_unique<dom::document>();
+        } else {
+            document = std::move(spare.back());
+            spare.pop_back();
+        }
+    }
+
+    ~Parser()
+    {
+        // Handed back to the thread it ends on; a document is not tied to a thread.
+        if (!t_parserGone)
+            threadParser().spare.push_back(std::move(document));
+    }
+
+    Parser(const Parser &) = delete;
+    Parser &operator=(const Parser &) = delete;
 };
 
 Document::Document(std::unique_ptr<Parser> parser) : m_parser(std::move(parser)) { }
@@ -515,23 +587,37 @@ Value Document::root(Failure *failure) const
     return Value(handleOf(m_parser->root), -1, Step(), failure);
 }
 
-Result<Document> Document::parse(const QByteArray &body)
+Result<Document> Document::parse(const char *data, qsizetype size, qsizetype room)
 {
     auto parser = std::make_unique<Parser>();
-    // The body has no room for the parser's padding, so the parser reads a padded copy of
-    // it; its values hold copies of their texts too, so the bytes may go after parsing.
-    const auto parse = [&parser](const QByteArray &bytes) {
-        return parser->parser.parse(bytes.constData(), static_cast<size_t>(bytes.size())).get(parser->root);
+    // Bytes with the padding that simdjson reads past the end are parsed where they are;
+    // others are copied into the parser's own padded buffer, kept between bodies. The
+    // values hold copies of their texts, so the bytes may go after parsing.
+    const auto parse = [&parser](const char *bytes, qsizetype length, bool padded) {
+        return threadParser()
+            .parser.parse_into_document(*parser->document, bytes, static_cast<size_t>(length), !padded)
+            .get(parser->root);
     };
-    if (const simdjson::error_code error = parse(body)) {
-        const std::optional<QByteArray> standard = standardForm(body);
-        if (!standard || parse(*standard))
+    if (const simdjson::error_code error = parse(data, size, room - size >= qsizetype(simdjson::SIMDJSON_PADDING))) {
+        const std::optional<QByteArray> standard = standardForm(QByteArray::fromRawData(data, size));
+        if (!standard || parse(standard->constData(), standard->size(), false))
             return DecodingError{QString(), QString::fromUtf8(simdjson::error_message(error))};
     }
     const dom::element_type type = parser->root.type();
     if (type != dom::element_type::OBJECT && type != dom::element_type::ARRAY)
         return DecodingError{QString(), u"the body is not a JSON object or array"_s};
     return Document(std::move(parser));
+}
+
+Result<Document> Document::parse(const QByteArray &body)
+{
+    return parse(body.constData(), body.size(), body.capacity());
+}
+
+Result<Document> Document::parse(QByteArrayView text)
+{
+    // An empty view may have no bytes at all; the parser wants an address even for none.
+    return parse(text.isNull() ? "" : text.data(), text.size(), text.size());
 }
 
 } // namespace Json

@@ -3,6 +3,7 @@
 #include "platform/error.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QLatin1StringView>
 #include <QString>
 
@@ -102,6 +103,11 @@ public:
     bool isObject() const;
 
     [[nodiscard]] QString toString() const;
+    /**
+     * A string's text as UTF-8 bytes where the document holds them, without a copy; valid
+     * only as long as the document, like the Value itself. Fails as toString() does.
+     */
+    [[nodiscard]] QByteArrayView toUtf8() const;
     [[nodiscard]] qint64 toInteger() const;
     [[nodiscard]] double toNumber() const;
     [[nodiscard]] bool toBool() const;
@@ -161,6 +167,8 @@ public:
     }
 
     std::optional<QString> optString(QLatin1StringView key) const;
+    /** The text of an optional string key in place, as Value::toUtf8() reads it. */
+    std::optional<QByteArrayView> optUtf8(QLatin1StringView key) const;
     std::optional<qint64> optInteger(QLatin1StringView key) const;
     std::optional<double> optNumber(QLatin1StringView key) const;
     std::optional<bool> optBoolean(QLatin1StringView key) const;
@@ -227,8 +235,13 @@ auto Value::toArray(F &&each) const -> std::vector<std::invoke_result_t<F, Value
 class Document
 {
 public:
-    /** Parses a body; a syntax error fails with the parser's message. */
+    /**
+     * Parses a body; a syntax error fails with the parser's message. Every body of a thread
+     * goes through that thread's one parser, whose buffers stay grown to the largest body.
+     */
     [[nodiscard]] static Result<Document> parse(const QByteArray &body);
+    /** Parses JSON text held elsewhere, such as in a string of another document. */
+    [[nodiscard]] static Result<Document> parse(QByteArrayView text);
 
     Document(Document &&) noexcept;
     Document &operator=(Document &&) noexcept;
@@ -240,6 +253,8 @@ public:
 private:
     struct Parser;
     explicit Document(std::unique_ptr<Parser> parser);
+    /** `room`: the bytes readable from `data` on, at least `size`. */
+    static Result<Document> parse(const char *data, qsizetype size, qsizetype room);
 
     std::unique_ptr<Parser> m_parser;
 };
@@ -272,6 +287,22 @@ template<typename F>
     if (failure.failed())
         return *failure.error();
     return value;
+}
+
+/**
+ * Decodes JSON text that is not a body of its own, such as JSON written inside a string of
+ * a document being decoded: as decode() does, and through the same parser.
+ */
+template<typename F>
+[[nodiscard]] auto decodeText(QByteArrayView text, F &&decodeRoot) -> Result<std::invoke_result_t<F, Value>>
+{
+    using Decoded = std::invoke_result_t<F, Value>;
+    static_assert(!std::is_same_v<Decoded, Value> && !std::is_same_v<Decoded, Object>,
+                  "a Value points into the document, which ends with the decode");
+    const Result<Document> document = Document::parse(text);
+    if (!document)
+        return document.error();
+    return decodeValue(document->root(nullptr), std::forward<F>(decodeRoot));
 }
 
 } // namespace Json

@@ -6,53 +6,52 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
 #include <utility>
 
 /**
  * The values decoded from the last body of each request, so that a body that comes again
- * unchanged is not decoded again. Bodies compare by size, then by a hash, then byte for
- * byte. A request that failed, or whose body did not decode, forgets its last body.
+ * unchanged is not decoded again. Bodies compare byte for byte. A decode is handed out
+ * shared and immutable: the same bytes again give the very same decode without a copy,
+ * and a holder may keep it after the memo has moved on to another body. A request that
+ * failed, or whose body did not decode, forgets its last body.
  */
 template<typename T>
 class ResponseMemo
 {
 public:
+    using Shared = std::shared_ptr<const T>;
+
     /**
      * The values of `body`, the outcome of `request` (a key naming everything the decode
      * depends on): last time's when the same bytes came last time, else `decode(body)`.
      */
     template<typename Decode>
-    [[nodiscard]] Result<T> decoded(const QString &request, const Result<QByteArray> &body, Decode &&decode)
+    [[nodiscard]] Result<Shared> decoded(const QString &request, const Result<QByteArray> &body, Decode &&decode)
     {
         if (!body) {
             m_entries.remove(request);
             return body.error();
         }
+        // Sizes first, then the bytes; a hash as well would only read the body once more.
         const auto found = m_entries.constFind(request);
-        if (found != m_entries.constEnd() && found->body.size() == body->size() && found->hash == hashOf(*body)
-            && found->body == *body)
+        if (found != m_entries.constEnd() && found->body == *body)
             return found->value;
         Result<T> value = decode(*body);
-        if (value)
-            m_entries.insert(request, Entry{*body, hashOf(*body), *value});
-        else
+        if (!value) {
             m_entries.remove(request);
-        return value;
+            return value.error();
+        }
+        Shared shared = std::make_shared<const T>(std::move(value).value());
+        m_entries.insert(request, Entry{*body, shared});
+        return shared;
     }
 
 private:
-    static size_t hashOf(const QByteArray &body)
-    {
-        // Any seed but 0: with 0 Qt takes SipHash, with another AES-based hashing where
-        // the processor has it, many times faster over a body of a megabyte.
-        return qHash(body, size_t(0x51ed270b));
-    }
-
     struct Entry
     {
         QByteArray body;
-        size_t hash = 0;
-        T value;
+        Shared value;
     };
 
     QHash<QString, Entry> m_entries;

@@ -288,8 +288,10 @@ private:
     void observeNetwork();
     void networkPathUpdated(bool satisfied);
     [[nodiscard]] double pollInterval() const;
-    [[nodiscard]] std::vector<Game> sort(std::vector<Game> games) const;
-    [[nodiscard]] int rank(const Game &game) const;
+    /** Puts the games in display order, in place. */
+    void sort(std::vector<Game> &games) const;
+    /** Stores the games of a poll, keeping the room of the list they replace. */
+    void replaceGames(std::vector<Game> &games);
 
     // Alerts and the current game (scoremodeldetection.cpp).
     [[nodiscard]] bool involvesFollowedTeam(const Game &game) const;
@@ -356,6 +358,8 @@ private:
     QHash<QString, int> m_periodsEnded;
     QHash<QString, Touchdown> m_lastTouchdown;
     QHash<QString, CachedHistory> m_historyCache;
+    /** The room of the list of games before the current one, for the next poll. */
+    std::vector<Game> m_spareGames;
     QDateTime m_nextPollAt;
     QDateTime m_nextScheduleAt;
     QDateTime m_lastRotateAt;

@@ -59,8 +59,11 @@ ScoreModel::OddsHistory restricted(const ScoreModel::OddsHistory &series, const 
 QCoro::Task<> ScoreModel::refreshOdds()
 {
     const QPointer<ScoreModel> self(this);
+    const auto notFinal = [](const Game &game) { return game.state != GameState::Post; };
     std::vector<Game> targets;
-    std::copy_if(m_games.begin(), m_games.end(), std::back_inserter(targets), [](const Game &game) { return game.state != GameState::Post; });
+    // Sized once: growing a list of games moves every game each time.
+    targets.reserve(size_t(std::count_if(m_games.begin(), m_games.end(), notFinal)));
+    std::copy_if(m_games.begin(), m_games.end(), std::back_inserter(targets), notFinal);
     std::vector<const OddsSource *> active;
     std::copy_if(m_oddsSources.begin(), m_oddsSources.end(), std::back_inserter(active),
                  [this](const OddsSource *feed) { return m_oddsEnabled.contains(feed->source()); });

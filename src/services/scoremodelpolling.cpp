@@ -17,6 +17,7 @@
 #include <chrono>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -36,12 +37,12 @@ constexpr int unfollowedRank = 99;
 struct ScoreboardOutcome
 {
     League league;
-    Result<std::vector<Game>> games;
+    Result<GameList> games;
 };
 
-QCoro::Task<ScoreboardOutcome> scoreboardOutcome(League league, QCoro::Task<Result<std::vector<Game>>> request)
+QCoro::Task<ScoreboardOutcome> scoreboardOutcome(League league, QCoro::Task<Result<GameList>> request)
 {
-    Result<std::vector<Game>> games = co_await std::move(request);
+    Result<GameList> games = co_await std::move(request);
     co_return ScoreboardOutcome{std::move(league), std::move(games)};
 }
 
@@ -57,6 +58,45 @@ std::optional<Game> nextGame(const std::vector<Game> &games, const QDateTime &af
     }
     return best ? std::optional<Game>(*best) : std::nullopt;
 }
+
+/**
+ * The rank of a game in the display order: the position in the followed list of the first
+ * entry for either of its teams in its league, or the rank of an unfollowed game. Looked up
+ * by team id rather than by going through the list for every game.
+ */
+class Ranks
+{
+public:
+    explicit Ranks(const std::vector<FollowedTeam> &followed)
+    {
+        for (size_t i = 0; i < followed.size(); ++i) {
+            std::vector<std::pair<QString, int>> &leagues = m_first[followed[i].team.id];
+            const bool known = std::any_of(leagues.begin(), leagues.end(),
+                                           [&](const auto &league) { return league.first == followed[i].leagueId; });
+            if (!known)
+                leagues.emplace_back(followed[i].leagueId, int(i));
+        }
+    }
+
+    int of(const Game &game) const
+    {
+        std::optional<int> first;
+        for (const Team *team : {&game.away.team, &game.home.team}) {
+            const auto found = m_first.constFind(team->id);
+            if (found == m_first.constEnd())
+                continue;
+            for (const auto &[leagueId, position] : *found) {
+                if (leagueId == game.leagueId && (!first || position < *first))
+                    first = position;
+            }
+        }
+        return first.value_or(unfollowedRank);
+    }
+
+private:
+    /** Per team id, each league it is followed in with the first position there. */
+    QHash<QString, std::vector<std::pair<QString, int>>> m_first;
+};
 
 /** The time `seconds` (fractions kept) after `time`. */
 QDateTime after(const QDateTime &time, double seconds)
@@ -220,21 +260,25 @@ QCoro::Task<> ScoreModel::poll()
     for (const League &league : leagues)
         requests.push_back(scoreboardOutcome(league, m_source.scoreboard(league)));
 
-    std::vector<Game> collected;
+    // The leagues' lists in the order they arrive, shared with the feeds: no game is copied
+    // until the poll knows which it keeps.
+    std::vector<GameList> collected;
+    collected.reserve(leagues.size());
     QStringList failed;
     co_await Async::inCompletionOrder<ScoreboardOutcome>(std::move(requests), [&](ScoreboardOutcome outcome) {
         if (!self)
             return;
         if (outcome.games) {
-            std::vector<Game> &games = outcome.games.value();
-            std::move(games.begin(), games.end(), std::back_inserter(collected));
+            collected.push_back(std::move(outcome.games).value());
             return;
         }
         Log::error("%{public}s scoreboard failed: %{public}s", outcome.league.id, outcome.games.error().description());
         failed << outcome.league.name;
         // A league that did not answer keeps what it showed before.
-        std::copy_if(m_games.begin(), m_games.end(), std::back_inserter(collected),
+        std::vector<Game> previous;
+        std::copy_if(m_games.begin(), m_games.end(), std::back_inserter(previous),
                      [&](const Game &game) { return game.leagueId == outcome.league.id; });
+        collected.emplace_back(std::move(previous));
     });
     if (!self)
         co_return;
@@ -256,23 +300,35 @@ QCoro::Task<> ScoreModel::poll()
     }
 
     // Read after the requests, so a change made while they ran counts.
-    std::vector<Game> kept;
-    kept.reserve(collected.size());
+    std::vector<const Game *> chosen;
     const QDateTime keptAt = m_clock.now();
-    for (Game &game : collected) {
-        if (!m_followedLeagues.contains(game.leagueId) && !involvesFollowedTeam(game))
-            continue;
-        if (game.state == GameState::Post && game.date.msecsTo(keptAt) >= finalRetention * 1000)
-            continue;
-        kept.push_back(std::move(game));
+    for (const GameList &league : collected) {
+        for (const Game &game : league) {
+            if (!m_followedLeagues.contains(game.leagueId) && !involvesFollowedTeam(game))
+                continue;
+            if (game.state == GameState::Post && game.date.msecsTo(keptAt) >= finalRetention * 1000)
+                continue;
+            chosen.push_back(&game);
+        }
     }
+    // The games kept are copied once, into the room of the list before last: with as many
+    // games as then, a poll allocates no list of games.
+    std::vector<Game> kept = std::exchange(m_spareGames, {});
+    if (kept.capacity() > 2 * chosen.size())
+        kept = {};
+    kept.reserve(chosen.size());
+    for (const Game *game : chosen)
+        kept.push_back(*game);
+    chosen = {};
+    collected = {};
 
     std::vector<Game> detailed = co_await m_source.details(std::move(kept));
     if (!self)
         co_return;
 
     detectEvents(detailed);
-    setGames(sort(std::move(detailed)));
+    sort(detailed);
+    replaceGames(detailed);
 
     if (failed.isEmpty())
         setError(std::nullopt);
@@ -305,7 +361,7 @@ double ScoreModel::pollInterval() const
     return m_idlePoll;
 }
 
-std::vector<Game> ScoreModel::sort(std::vector<Game> games) const
+void ScoreModel::sort(std::vector<Game> &games) const
 {
     // Keys are worked out once per game; crunch time and rank are not free.
     struct Key
@@ -313,6 +369,7 @@ std::vector<Game> ScoreModel::sort(std::vector<Game> games) const
         int group;
         int rank;
     };
+    const Ranks ranks(m_followed);
     std::vector<Key> keys;
     keys.reserve(games.size());
     for (const Game &game : games) {
@@ -321,32 +378,46 @@ std::vector<Game> ScoreModel::sort(std::vector<Game> games) const
             group = game.isCrunchTime() ? 0 : 1;
         else if (game.state == GameState::Pre)
             group = 2;
-        keys.push_back({group, rank(game)});
+        keys.push_back({group, ranks.of(game)});
     }
     std::vector<size_t> order(games.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    // Stable: games that compare equal keep their order, by their index.
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         if (keys[a].group != keys[b].group)
             return keys[a].group < keys[b].group;
         if (keys[a].group == 2 && games[a].date != games[b].date)
             return games[a].date < games[b].date;
-        return keys[a].rank < keys[b].rank;
+        if (keys[a].rank != keys[b].rank)
+            return keys[a].rank < keys[b].rank;
+        return a < b;
     });
-    std::vector<Game> sorted;
-    sorted.reserve(games.size());
-    for (size_t index : order)
-        sorted.push_back(std::move(games[index]));
-    return sorted;
+    // Place `games[order[i]]` at i in place, cycle by cycle, holding one game aside.
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        Game held = std::move(games[start]);
+        size_t at = start;
+        while (order[at] != start) {
+            const size_t from = order[at];
+            games[at] = std::move(games[from]);
+            order[at] = at;
+            at = from;
+        }
+        games[at] = std::move(held);
+        order[at] = at;
+    }
 }
 
-int ScoreModel::rank(const Game &game) const
+void ScoreModel::replaceGames(std::vector<Game> &games)
 {
-    for (size_t i = 0; i < m_followed.size(); ++i) {
-        const FollowedTeam &entry = m_followed[i];
-        if (entry.leagueId == game.leagueId && (entry.team.id == game.away.team.id || entry.team.id == game.home.team.id))
-            return int(i);
-    }
-    return unfollowedRank;
+    // As setGames(), but the list given up stays as room for the next poll.
+    const bool differs = !(m_games == games);
+    m_games.swap(games);
+    games.clear();
+    m_spareGames = std::move(games);
+    if (differs)
+        Q_EMIT gamesChanged();
 }
 
 QCoro::Task<> ScoreModel::refreshUpcoming()

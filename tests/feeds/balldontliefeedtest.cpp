@@ -52,7 +52,10 @@ protected:
 
     Result<std::vector<Game>> scoreboard(Balldontlie &feed, QStringView leagueId = u"nfl")
     {
-        return awaitTask(feed.scoreboard(league(leagueId)));
+        const Result<GameList> games = awaitTask(feed.scoreboard(league(leagueId)));
+        if (!games)
+            return games.error();
+        return games->games();
     }
 
     Result<std::vector<Game>> schedule(Balldontlie &feed, const QString &teamId, QStringView leagueId = u"nfl")

@@ -61,7 +61,7 @@ TEST_P(EspnScoreboardRequest, AsksForThePathAndQueryOfTheLeague)
     FixtureServer server;
     server.route(u"/apis/site/v2/sports/"_s + league.path + u"/scoreboard"_s, 200, R"({"events":[]})");
     EspnFeed feed(QUrl(server.base() + u"apis/site/v2/sports/"_s));
-    const Result<std::vector<Game>> games = awaitTask(feed.scoreboard(league));
+    const Result<GameList> games = awaitTask(feed.scoreboard(league));
     ASSERT_TRUE(games.ok()) << games.error().description().toStdString();
     EXPECT_TRUE(games->empty());
 
@@ -94,7 +94,7 @@ TEST_F(EspnFeedTest, CollegeFootballScoreboardWithItsQuery)
     // Only the exact target is answered with the fixture; anything else gets the 404 fallback.
     server.route(path(u"football/college-football/scoreboard?groups=80&limit=300"_s), 200,
                  fixture(u"espn/scoreboard-nfl.json"_s));
-    const Result<std::vector<Game>> games = awaitTask(feed.scoreboard(league(u"cfb")));
+    const Result<GameList> games = awaitTask(feed.scoreboard(league(u"cfb")));
     ASSERT_TRUE(games.ok()) << games.error().description().toStdString();
     ASSERT_EQ(games->size(), 4u);
     for (const Game &game : *games)
@@ -104,7 +104,7 @@ TEST_F(EspnFeedTest, CollegeFootballScoreboardWithItsQuery)
 TEST_F(EspnFeedTest, RealisticScoreboardOverHttp)
 {
     server.route(path(u"football/nfl/scoreboard"_s), 200, fixture(u"espn/scoreboard-nfl.json"_s));
-    const Result<std::vector<Game>> games = awaitTask(feed.scoreboard(league(u"nfl")));
+    const Result<GameList> games = awaitTask(feed.scoreboard(league(u"nfl")));
     ASSERT_TRUE(games.ok()) << games.error().description().toStdString();
     EXPECT_TRUE(matchesExpectedJson(Dump::games(*games), u"espn/scoreboard-nfl.expected.json"_s));
 }
@@ -165,11 +165,10 @@ TEST_F(EspnFeedTest, DetailsReturnsTheGamesUnchanged)
 
 namespace {
 
-/** Whether both hold the very same decoded text for the first game, not merely an equal one. */
-bool reusesTheDecodedGames(const Result<std::vector<Game>> &earlier, const Result<std::vector<Game>> &later)
+/** Whether both hold the very games decoded once, handed out again without a copy. */
+bool reusesTheDecodedGames(const Result<GameList> &earlier, const Result<GameList> &later)
 {
-    return earlier.ok() && later.ok() && !earlier->empty() && !later->empty()
-        && earlier->front().id.constData() == later->front().id.constData();
+    return earlier.ok() && later.ok() && !earlier->empty() && earlier->sharesGamesWith(*later);
 }
 
 } // namespace
@@ -184,19 +183,19 @@ TEST_F(EspnFeedTest, SameBodyAgainReusesWhatWasDecodedUntilARequestFails)
     size_t next = 0;
     server.route(path(u"football/nfl/scoreboard"_s), [&](const FixtureServer::Request &) { return answers.at(next++); });
 
-    const Result<std::vector<Game>> first = awaitTask(feed.scoreboard(league(u"nfl")));
-    const Result<std::vector<Game>> again = awaitTask(feed.scoreboard(league(u"nfl")));
+    const Result<GameList> first = awaitTask(feed.scoreboard(league(u"nfl")));
+    const Result<GameList> again = awaitTask(feed.scoreboard(league(u"nfl")));
     ASSERT_TRUE(first.ok() && again.ok());
     EXPECT_EQ(*again, *first);
     EXPECT_TRUE(reusesTheDecodedGames(first, again));
 
     EXPECT_FALSE(awaitTask(feed.scoreboard(league(u"nfl"))).ok());
-    const Result<std::vector<Game>> afterFailure = awaitTask(feed.scoreboard(league(u"nfl")));
+    const Result<GameList> afterFailure = awaitTask(feed.scoreboard(league(u"nfl")));
     ASSERT_TRUE(afterFailure.ok());
     EXPECT_EQ(*afterFailure, *first);
     EXPECT_FALSE(reusesTheDecodedGames(again, afterFailure));
 
-    const Result<std::vector<Game>> ticked = awaitTask(feed.scoreboard(league(u"nfl")));
+    const Result<GameList> ticked = awaitTask(feed.scoreboard(league(u"nfl")));
     ASSERT_TRUE(ticked.ok());
     EXPECT_FALSE(reusesTheDecodedGames(afterFailure, ticked));
     EXPECT_NE(*ticked, *first);
@@ -208,8 +207,8 @@ TEST_F(EspnFeedTest, SameBytesForAnotherLeagueAreDecodedForIt)
     const QByteArray body = fixture(u"espn/scoreboard-nfl.json"_s);
     server.route(path(u"football/nfl/scoreboard"_s), 200, body);
     server.route(path(u"football/college-football/scoreboard?groups=80&limit=300"_s), 200, body);
-    const Result<std::vector<Game>> nfl = awaitTask(feed.scoreboard(league(u"nfl")));
-    const Result<std::vector<Game>> cfb = awaitTask(feed.scoreboard(league(u"cfb")));
+    const Result<GameList> nfl = awaitTask(feed.scoreboard(league(u"nfl")));
+    const Result<GameList> cfb = awaitTask(feed.scoreboard(league(u"cfb")));
     ASSERT_TRUE(nfl.ok() && cfb.ok());
     EXPECT_FALSE(reusesTheDecodedGames(nfl, cfb));
     ASSERT_FALSE(cfb->empty());
@@ -245,7 +244,7 @@ TEST_F(EspnFeedTest, TransportFailuresPassThrough)
 TEST(EspnFeed, RootThatIsNoWebAddressIsABadUrl)
 {
     EspnFeed feed(QUrl(u"site-api"_s));
-    const Result<std::vector<Game>> games = awaitTask(feed.scoreboard(*League::byId(u"nfl")));
+    const Result<GameList> games = awaitTask(feed.scoreboard(*League::byId(u"nfl")));
     ASSERT_FALSE(games.ok());
     EXPECT_EQ(games.error().urlError()->code, UrlError::Code::BadUrl);
 }
@@ -298,7 +297,7 @@ TEST_P(EspnBadBody, FailsTheRequestWithAnError)
     EspnFeed feed(server.baseUrl());
     const League &nfl = *League::byId(u"nfl");
 
-    const Result<std::vector<Game>> games = awaitTask(feed.scoreboard(nfl));
+    const Result<GameList> games = awaitTask(feed.scoreboard(nfl));
     ASSERT_FALSE(games.ok());
     EXPECT_FALSE(games.error().description().isEmpty());
     if (c.partial >= 0)

@@ -80,6 +80,17 @@ TEST_P(MarketPriceDecimal, ReadsOnlyCompleteDecimalTexts)
     }
 }
 
+TEST_P(MarketPriceDecimal, ReadsTheSameFromUtf8Bytes)
+{
+    const DecimalCase &c = GetParam();
+    const QByteArray bytes = QString::fromUtf16(c.text).toUtf8();
+    const std::optional<double> value = MarketPrice::decimal(QByteArrayView(bytes));
+    ASSERT_EQ(value.has_value(), c.value.has_value());
+    if (value) {
+        EXPECT_EQ(*value, *MarketPrice::decimal(QStringView(c.text)));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, MarketPriceDecimal,
     ::testing::Values(DecimalCase{"FourPlaces", u"0.5600", 0.56}, DecimalCase{"WholeNumber", u"1", 1.0},
@@ -93,5 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DecimalCase{"TwoPoints", u"0.5.6", std::nullopt},
                       DecimalCase{"DecimalComma", u"0,56", std::nullopt},
                       DecimalCase{"Exponent", u"5e-1", std::nullopt}, DecimalCase{"NotANumber", u"nan", std::nullopt},
-                      DecimalCase{"Infinity", u"inf", std::nullopt}),
+                      DecimalCase{"Infinity", u"inf", std::nullopt},
+                      DecimalCase{"OtherScriptDigits", u"\u0660.\u0665", std::nullopt},
+                      DecimalCase{"LongerThanAnyQuote", u"0.5000000000000000000000000000000000000000000000000000000000000000000000001", 0.5}),
     [](const auto &info) { return std::string(info.param.name); });

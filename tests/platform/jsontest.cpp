@@ -267,3 +267,90 @@ TEST(Json, DecodeValueKeepsItsFailureToItself)
     ASSERT_TRUE(outer.ok());
     EXPECT_EQ(*outer, 1);
 }
+
+namespace {
+
+/** {"name":…,"items":[0,1,…]}, some hundred kilobytes for a large count. */
+QByteArray itemsBody(const char *name, int count)
+{
+    QByteArray body = R"({"name":")" + QByteArray(name) + R"(","items":[)";
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            body += ',';
+        body += QByteArray::number(i);
+    }
+    return body + "]}";
+}
+
+struct Items
+{
+    QString name;
+    std::vector<qint64> items;
+};
+
+Result<Items> decodeItems(const QByteArray &body)
+{
+    return Json::decode(body, [](const Json::Value &root) {
+        const Json::Object object = root.toObject();
+        return Items{object.string("name"_L1), object.array("items"_L1, [](const Json::Value &item) { return item.toInteger(); })};
+    });
+}
+
+} // namespace
+
+TEST(Json, TheParserOfAThreadReadsALargeBodyAndThenSmallOnesRight)
+{
+    const QByteArray large = itemsBody("large", 50000);
+    for (const QByteArray &body : {itemsBody("small", 3), large, itemsBody("small", 3), itemsBody("large", 50000)}) {
+        const Result<Items> items = decodeItems(body);
+        ASSERT_TRUE(items.ok()) << items.error().description().toStdString();
+        const qsizetype count = body == large ? 50000 : 3;
+        EXPECT_EQ(items->name, body == large ? u"large"_s : u"small"_s);
+        ASSERT_EQ(qsizetype(items->items.size()), count);
+        EXPECT_EQ(items->items.back(), count - 1);
+    }
+
+    // A cut body whose cut-off bytes still follow it in memory, and in the parser's buffers
+    // from the body before, is no document.
+    QByteArray cut = large;
+    cut.truncate(large.indexOf(",49999"));
+    EXPECT_TRUE(failsDecodingAt(decodeItems(cut), QString()));
+    EXPECT_TRUE(failsDecodingAt(decodeItems(large.first(large.size() - 2)), QString()));
+}
+
+TEST(Json, TextDecodedDuringADecodeLeavesTheOuterDocumentWhole)
+{
+    // The inner text is the larger: decoded into the outer document's place, it would
+    // overwrite what the outer decode reads after it.
+    QByteArray inner = itemsBody("inner", 2000);
+    inner.replace('"', "\\\"");
+    const QByteArray outer = R"({"before":"outer","text":")" + inner + R"(","after":[1,2,3]})";
+    const Result<std::pair<Items, std::vector<qint64>>> read = Json::decode(outer, [](const Json::Value &root) {
+        const Json::Object object = root.toObject();
+        const QByteArrayView text = object.required("text"_L1).toUtf8();
+        Result<Items> items = Json::decodeText(text, [](const Json::Value &innerRoot) {
+            const Json::Object innerObject = innerRoot.toObject();
+            return Items{innerObject.string("name"_L1),
+                         innerObject.array("items"_L1, [](const Json::Value &item) { return item.toInteger(); })};
+        });
+        EXPECT_EQ(object.string("before"_L1), u"outer"_s);
+        return std::pair(items.valueOr({}), object.array("after"_L1, [](const Json::Value &item) { return item.toInteger(); }));
+    });
+    ASSERT_TRUE(read.ok()) << read.error().description().toStdString();
+    EXPECT_EQ(read->first.name, u"inner"_s);
+    EXPECT_EQ(read->first.items.size(), 2000u);
+    EXPECT_EQ(read->second, (std::vector<qint64>{1, 2, 3}));
+}
+
+TEST(Json, TextInPlaceIsTheStringsUtf8)
+{
+    const Result<QByteArray> text = Json::decode(QByteArray(R"({"a":"t\u00e9xt \"q\""})"), [](const Json::Value &root) {
+        return root.toObject().required("a"_L1).toUtf8().toByteArray();
+    });
+    ASSERT_TRUE(text.ok());
+    EXPECT_EQ(*text, QByteArray("t\xC3\xA9xt \"q\""));
+    const Result<QByteArray> number = Json::decode(QByteArray(R"({"a":1})"), [](const Json::Value &root) {
+        return root.toObject().required("a"_L1).toUtf8().toByteArray();
+    });
+    EXPECT_TRUE(failsDecodingAt(number, u"a"_s));
+}

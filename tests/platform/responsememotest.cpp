@@ -49,12 +49,12 @@ TEST_P(ResponseMemoTest, DecodesOnlyWhatIsNew)
     for (const Response &response : GetParam().responses) {
         const Result<QByteArray> body = response.body ? Result<QByteArray>(*response.body)
                                                       : Result<QByteArray>(UrlError::make(UrlError::Code::TimedOut));
-        const Result<qsizetype> value = memo.decoded(QString::fromLatin1(response.request), body, decode);
+        const Result<ResponseMemo<qsizetype>::Shared> value = memo.decoded(QString::fromLatin1(response.request), body, decode);
         // Reused or not, the outcome is the response's own.
         const Result<qsizetype> expected = response.body ? lengthOf(*response.body) : Result<qsizetype>(body.error());
         ASSERT_EQ(value.ok(), expected.ok());
         if (value.ok())
-            EXPECT_EQ(*value, *expected);
+            EXPECT_EQ(**value, *expected);
         else
             EXPECT_EQ(value.error(), expected.error());
     }
@@ -74,3 +74,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResponseMemoTest,
         MemoCase{"EachRequestKeepsItsOwn", {{"a", "one"}, {"b", "two"}, {"a", "one"}, {"b", "two"}}, 2},
         MemoCase{"FailureOfAnotherRequestKeepsThisOne", {{"a", "one"}, {"b", std::nullopt}, {"a", "one"}}, 1}),
     [](const testing::TestParamInfo<MemoCase> &info) { return std::string(info.param.name); });
+
+TEST(ResponseMemo, HandsOutTheSameDecodeForTheSameBytesAndAFreshOneForOthers)
+{
+    ResponseMemo<std::vector<QString>> memo;
+    const auto decode = [](const QByteArray &body) { return Result<std::vector<QString>>(std::vector<QString>{QString::fromUtf8(body)}); };
+    const QByteArray body = "one";
+    const auto first = memo.decoded(u"a"_s, body, decode);
+    // The same bytes in a buffer of their own, as the next response brings them.
+    const auto again = memo.decoded(u"a"_s, QByteArray(body.constData(), body.size()), decode);
+    ASSERT_TRUE(first.ok() && again.ok());
+    EXPECT_EQ(first->get(), again->get());
+
+    const auto changed = memo.decoded(u"a"_s, QByteArray("two"), decode);
+    ASSERT_TRUE(changed.ok());
+    EXPECT_NE(changed->get(), first->get());
+    // What was handed out before stays whole and unchanged after the memo moved on.
+    EXPECT_EQ(**first, std::vector<QString>{u"one"_s});
+    EXPECT_EQ(**changed, std::vector<QString>{u"two"_s});
+}

@@ -122,6 +122,34 @@ TEST_F(EngineTest, DetailsAreAskedForTheKeptGamesAndTheirAnswerIsKept)
     EXPECT_EQ(model->games()[0].shortDetail, u"detailed"_s);
 }
 
+TEST_F(EngineTest, TheListAFeedSharesStaysAsItWasHandedOut)
+{
+    build();
+    model->setFollowedLeagues({u"nfl"_s});
+    source.setDetails([](std::vector<Game> games) {
+        for (Game &game : games)
+            game.shortDetail = u"detailed"_s;
+        return games;
+    });
+    // Out of display order, so the poll reorders what it keeps, and the details change it.
+    const GameList handedOut(std::vector<Game>{game("nfl", "final", GameState::Post, 1, 2), game("nfl", "pre", GameState::Pre),
+                                               game("nfl", "live", GameState::Live, 3, 4)});
+    const std::vector<Game> asHandedOut = handedOut.games();
+
+    // The same list twice, as a feed hands out an unchanged body, then a shorter one.
+    for (int poll = 0; poll < 2; ++poll) {
+        source.queueSharedScoreboard(u"nfl"_s, handedOut);
+        this->poll();
+        EXPECT_EQ(ids(model->games()), (std::vector<QString>{u"live"_s, u"pre"_s, u"final"_s}));
+        ASSERT_EQ(model->games().size(), 3u);
+        EXPECT_EQ(model->games()[0].shortDetail, u"detailed"_s);
+        EXPECT_EQ(handedOut.games(), asHandedOut);
+    }
+    pollWith("nfl", {game("nfl", "next", GameState::Pre)});
+    EXPECT_EQ(ids(model->games()), (std::vector<QString>{u"next"_s}));
+    EXPECT_EQ(handedOut.games(), asHandedOut);
+}
+
 // Failures, back-off and the network
 
 TEST_F(EngineTest, AFailedLeagueKeepsItsGamesAndIsNamedInTheOrderFailuresArrive)
@@ -344,6 +372,23 @@ TEST_F(EngineTest, GamesSortByCrunchTimeLiveStartAndFollowedOrder)
               (std::vector<QString>{u"crunch-5"_s, u"crunch-unfollowed"_s, u"live-1"_s, u"live-5"_s, u"live-unfollowed-a"_s,
                                     u"live-unfollowed-b"_s, u"pre-soon-unfollowed"_s, u"pre-later-5"_s, u"final-1"_s,
                                     u"final-unfollowed"_s}));
+}
+
+TEST_F(EngineTest, GamesOfOneGroupFollowTheFirstFollowedEntryOfEitherTeamInTheirLeague)
+{
+    // Team ids repeat across leagues: "5" of the NHL is not "5" of the NFL.
+    build({followedTeam("nhl", "5", "NHL"), followedTeam("nfl", "9", "NIN"), followedTeam("nfl", "5", "FIV"),
+           followedTeam("nfl", "1", "ONE"), followedTeam("nfl", "9", "AGN")});
+    model->setFollowedLeagues({u"nfl"_s});
+    const auto make = [](const char *id, const char *away, const char *home) {
+        Game made = game("nfl", id, GameState::Live, 0, 0);
+        made.away.team.id = QString::fromLatin1(away);
+        made.home.team.id = QString::fromLatin1(home);
+        return made;
+    };
+    pollWith("nfl", {make("unfollowed", "7", "8"), make("one", "1", "8"), make("five", "8", "5"), make("one-and-nine", "1", "9")});
+
+    EXPECT_EQ(ids(model->games()), (std::vector<QString>{u"one-and-nine"_s, u"five"_s, u"one"_s, u"unfollowed"_s}));
 }
 
 // The schedule

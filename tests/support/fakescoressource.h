@@ -45,11 +45,16 @@ public:
 
     void queueScoreboard(const QString &leagueId, Result<std::vector<Game>> outcome, std::chrono::milliseconds delay = {})
     {
+        m_scoreboards[leagueId].queued.push_back({shared(std::move(outcome)), delay});
+    }
+    /** A scoreboard handed out as given, shared with whoever else holds it (as a feed's memo does). */
+    void queueSharedScoreboard(const QString &leagueId, Result<GameList> outcome, std::chrono::milliseconds delay = {})
+    {
         m_scoreboards[leagueId].queued.push_back({std::move(outcome), delay});
     }
     void setScoreboard(const QString &leagueId, Result<std::vector<Game>> outcome, std::chrono::milliseconds delay = {})
     {
-        m_scoreboards[leagueId].standing = Answer<std::vector<Game>>{std::move(outcome), delay};
+        m_scoreboards[leagueId].standing = Answer<GameList>{shared(std::move(outcome)), delay};
     }
     void queueTeams(const QString &leagueId, Result<std::vector<Team>> outcome, std::chrono::milliseconds delay = {})
     {
@@ -89,7 +94,7 @@ public:
     }
     void clearCalls() { m_calls.clear(); }
 
-    QCoro::Task<Result<std::vector<Game>>> scoreboard(League league) override
+    QCoro::Task<Result<GameList>> scoreboard(League league) override
     {
         m_calls.push_back({Operation::Scoreboard, league.id, {}, {}});
         return answer(next(m_scoreboards[league.id], QStringLiteral("scoreboard of ") + league.id));
@@ -127,6 +132,14 @@ private:
 
     static QString scheduleKey(const QString &leagueId, const QString &teamId) { return leagueId + QLatin1Char(':') + teamId; }
 
+    /** A scripted scoreboard as a feed hands it out: one list, shared by every answer. */
+    static Result<GameList> shared(Result<std::vector<Game>> outcome)
+    {
+        if (!outcome)
+            return outcome.error();
+        return GameList(std::move(outcome).value());
+    }
+
     template<typename T>
     static Answer<T> next(Script<T> &script, const QString &what)
     {
@@ -156,7 +169,7 @@ private:
         co_return value;
     }
 
-    QHash<QString, Script<std::vector<Game>>> m_scoreboards;
+    QHash<QString, Script<GameList>> m_scoreboards;
     QHash<QString, Script<std::vector<Team>>> m_teams;
     QHash<QString, Script<std::vector<Game>>> m_schedules;
     std::function<std::vector<Game>(std::vector<Game>)> m_details;
