@@ -31,8 +31,8 @@ struct StatusItemFacts
  * The status item: a frameless strip at the top right of the primary screen's available
  * area that shows a symbol or an attributed title on the reference bar colour of its
  * appearance. It never takes the focus and is in no taskbar; on X11 it is a dock that
- * reserves its own stretch of the top edge, as desktop panels do. A click calls
- * `clicked`.
+ * reserves its own stretch of the top edge, as desktop panels do. It is never wider than
+ * half its screen: a longer title is cut at its end. A click calls `clicked`.
  */
 class StatusItemWindow : public QWidget
 {
@@ -66,12 +66,14 @@ public:
     void setAttributedTitle(const AttributedText &title);
     [[nodiscard]] const AttributedText &attributedTitle() const { return m_title; }
 
-    /** The width of the strip, or `variableLength`. */
+    /** The width of the strip, or `variableLength`; at most half the screen's width is used. */
     void setLength(double length);
     [[nodiscard]] double length() const { return m_length; }
 
     [[nodiscard]] Appearance appearance() const;
     [[nodiscard]] StatusItemFacts facts() const;
+    /** The title as drawn: cut to the room the strip leaves it. */
+    [[nodiscard]] AttributedText drawnTitle() const;
 
 Q_SIGNALS:
     void clicked();
