@@ -202,8 +202,9 @@ void AlertPill::show(const AttributedText &title, const std::optional<QUrl> &lin
     m_panel->updateShape();
 
     if (wasShowing) {
-        // Already up: jump to the new frame without animating.
+        // Already up: jump to the new frame without animating, above whatever came up since.
         m_panel->setFrame(target.end);
+        m_panel->orderFrontRegardless();
         m_view->update();
         return;
     }

@@ -28,9 +28,11 @@ StatusItemWindow::StatusItemWindow(Color lightBar, Color darkBar, QWidget *paren
     if (QWindow *window = windowHandle()) {
         X11::setWindowType(*window, X11::WindowType::Dock);
         X11::setOnAllDesktops(*window);
-    }
-    if (QWindow *window = windowHandle())
         window->installEventFilter(this);
+        // Exposure only ends when the strip is unmapped, so a window over it shows only in the stacking order.
+        if (X11::isActive())
+            m_coverWatch = std::make_unique<X11::CoverWatch>(*window);
+    }
     watchPrimaryScreen();
     connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] {
         m_placedTop.reset();
@@ -104,7 +106,7 @@ StatusItemFacts StatusItemWindow::facts() const
     facts.hasWindow = true;
     facts.isVisible = window->isVisible();
     // Until the window system first reports on a newly shown window, it counts as shown.
-    facts.isExposed = m_awaitingExposure || window->isExposed();
+    facts.isExposed = (m_awaitingExposure || window->isExposed()) && !(m_coverWatch && m_coverWatch->isCovered());
     facts.frame = Screen::fromQt(QRectF(window->geometry()));
     if (const QScreen *screen = window->screen())
         facts.screen = Screen::of(*screen);

@@ -9,7 +9,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
+
+namespace X11 {
+class CoverWatch;
+}
 
 /** What the visibility check reads of the status item's window. */
 struct StatusItemFacts
@@ -18,8 +23,9 @@ struct StatusItemFacts
     bool hasWindow = false;
     bool isVisible = false;
     /**
-     * The window system shows some of it, the stand-in for "not occluded"; a window just
-     * shown counts as exposed until the window system first reports on it.
+     * The window system shows some of it and no window above covers it, the stand-in for
+     * "not occluded"; a window just shown counts as exposed until the window system first
+     * reports on it.
      */
     bool isExposed = false;
     /** In y-up global coordinates. */
@@ -103,4 +109,6 @@ private:
     std::optional<int> m_placedTop;
     QMetaObject::Connection m_screenAvailable;
     QMetaObject::Connection m_screenGeometry;
+    /** On X11: whether another window covers the strip. */
+    std::unique_ptr<X11::CoverWatch> m_coverWatch;
 };
