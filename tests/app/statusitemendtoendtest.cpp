@@ -210,7 +210,16 @@ TEST(StatusItemEndToEnd, AFiveThousandCharacterTitleTakesHalfOfAWideScreenAndThe
     EXPECT_EQ(item->geometry, QRect(720, 0, 720, 22));
     EXPECT_TRUE(waitUntil([&] { return running() && errors.contains("status item visible"); }, 10000)) << errors.toStdString();
     EXPECT_FALSE(errors.contains("status item hidden")) << errors.toStdString();
-    saveScreenshot(screen.grabScreen().copy(QRect(0, 0, wide.width(), 60)), u"statusitem-long-title-xvfb"_s);
+    // Drawn from its start: the away team's swatch, then as much of the name as fits.
+    const QColor broncos = *TeamColor::accent(team("7", "DEN", "fb4f14"), false).color.srgb();
+    QImage shot;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            shot = screen.grabScreen();
+            return hasColour(shot, item->geometry, broncos);
+        },
+        10000));
+    saveScreenshot(shot.copy(QRect(0, 0, wide.width(), 60)), u"statusitem-long-title-xvfb"_s);
 
     // A click still opens the popover below it, on the screen.
     screen.click(item->geometry.center());
