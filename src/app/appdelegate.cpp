@@ -7,7 +7,6 @@
 #include "feeds/polymarketfeed.h"
 #include "menubar/statuscontroller.h"
 #include "menubar/updateoffer.h"
-#include "model/game.h"
 #include "model/oddssource.h"
 #include "platform/userdefaults.h"
 #include "services/launchatlogin.h"
@@ -15,23 +14,7 @@
 #include "services/scoremodel.h"
 #include "services/updater.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QGuiApplication>
-#include <QLocale>
-
-LocaleWatcher::LocaleWatcher(std::function<void()> onChange, QObject *parent)
-    : QObject(parent)
-    , m_onChange(std::move(onChange))
-{
-}
-
-bool LocaleWatcher::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::LocaleChange)
-        m_onChange();
-    return false;
-}
 
 AppDelegate::AppDelegate(bool balldontlie, QObject *parent)
     : QObject(parent)
@@ -83,8 +66,6 @@ void AppDelegate::applicationDidFinishLaunching()
         auto *offer = new UpdateOffer(Bundle::main().version(), this);
         offer->listenTo(*controller);
     }
-    // Locale changes replace the shared clock formatters; the subscription lasts for the run.
-    QCoreApplication::instance()->installEventFilter(new LocaleWatcher([] { Game::resetClockFormatters(QLocale::system()); }, this));
     m_model->start();
     m_status = std::make_unique<StatusController>(*m_model, false);
 }

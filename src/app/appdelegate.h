@@ -2,7 +2,6 @@
 
 #include <QObject>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -10,22 +9,6 @@ class OddsSource;
 class ScoreModel;
 class ScoresSource;
 class StatusController;
-
-/** Calls a function whenever the application is told that the locale changed. */
-class LocaleWatcher : public QObject
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(LocaleWatcher)
-
-public:
-    LocaleWatcher(std::function<void()> onChange, QObject *parent = nullptr);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    std::function<void()> m_onChange;
-};
 
 /**
  * Wires the application together once the event loop runs: chooses the scores feed,

@@ -3,10 +3,23 @@
 #include "platform/log.h"
 #include "platform/textparsing.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
 #include <QUrl>
 
-
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+/** A value of the Info dictionary as it is written there. */
+QString jsonText(const QJsonValue &value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+} // namespace
 
 namespace FeedChoice {
 
@@ -30,19 +43,27 @@ std::optional<Balldontlie> balldontlieSource(const Inputs &inputs)
 
 std::optional<Balldontlie> serverSource(const Inputs &inputs)
 {
-    std::optional<QString> address;
-    if (inputs.environment.contains(u"QUENZO_SERVER"_s))
-        address = inputs.environment.value(u"QUENZO_SERVER"_s);
-    else
-        address = inputs.bundle.infoString(u"QuenzoServer"_s);
-    if (!address || address->isEmpty())
+    QString setting = u"QUENZO_SERVER"_s;
+    QJsonValue value;
+    if (inputs.environment.contains(setting)) {
+        value = inputs.environment.value(setting);
+    } else {
+        setting = u"QuenzoServer"_s;
+        value = inputs.bundle.info().value(setting);
+    }
+    // Unset, or empty on purpose: an empty QUENZO_SERVER turns off the Info dictionary's server.
+    if (value.isUndefined() || (value.isString() && value.toString().isEmpty()))
         return std::nullopt;
+    const QString address = value.isString() ? value.toString() : jsonText(value);
     // Requests go to paths under this address, so it must name a web server.
-    const QUrl url(*address, QUrl::StrictMode);
-    if (!url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s) || url.host().isEmpty())
+    const QUrl url(address, QUrl::StrictMode);
+    if (!value.isString() || !url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s)
+        || url.host().isEmpty()) {
+        Log::error("scores: %{public}s \"%{public}s\" is not an http(s) address; using ESPN", setting, address);
         return std::nullopt;
-    Log::notice("scores: Quenzo server %{public}s for NFL and NBA, ESPN for the rest", *address);
-    return Balldontlie{*address, std::nullopt, {{u"nfl"_s, 60}, {u"nba"_s, 30}}};
+    }
+    Log::notice("scores: Quenzo server %{public}s for NFL and NBA, ESPN for the rest", address);
+    return Balldontlie{address, std::nullopt, {{u"nfl"_s, 60}, {u"nba"_s, 30}}};
 }
 
 std::optional<Balldontlie> choose(bool balldontlieFlag, const Inputs &inputs)

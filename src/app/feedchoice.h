@@ -52,7 +52,8 @@ struct Inputs
 
 /**
  * The private server of "QUENZO_SERVER" (set but empty: none) or else of the Info
- * dictionary's "QuenzoServer"; none unless it is a web address. Logs its line.
+ * dictionary's "QuenzoServer"; none unless it is an http(s) address with a host. Logs its
+ * line, or one that says ESPN is used instead of an address that is no such address.
  */
 [[nodiscard]] std::optional<Balldontlie> serverSource(const Inputs &inputs);
 

@@ -18,6 +18,20 @@ double maxY(const QRectF &frame)
     return frame.y() + frame.height();
 }
 
+/**
+ * `frame` moved across into the x range of `visible`, and narrowed to it when wider: a
+ * pill centred on a screen narrower than itself would otherwise be cut by the edges.
+ */
+QRectF insideAcross(QRectF frame, const QRectF &visible)
+{
+    if (visible.width() <= 0)
+        return frame;
+    frame.setWidth(std::min(frame.width(), visible.width()));
+    const double right = visible.x() + visible.width();
+    frame.moveLeft(std::clamp(frame.x(), visible.x(), right - frame.width()));
+    return frame;
+}
+
 QSizeF sizeOf(const AttributedText &title)
 {
     const TextMetrics metrics = title.measure();
@@ -92,12 +106,16 @@ void PillView::paintEvent(QPaintEvent *)
         painter.strokePath(capsule, QPen(Color::white().withAlpha(0.15).resolved(colours), 1));
     }
 
-    // Centred across, and in the band at the bottom (below the notch in the island).
-    const TextMetrics metrics = m_title.measure();
+    // Centred across, and in the band at the bottom (below the notch in the island); a pill
+    // narrowed to its screen cuts the title rather than its ends.
+    const AttributedText title = m_title.measure().width > bounds.width() - 2 * titleMargin
+        ? m_title.elided(bounds.width() - 2 * titleMargin)
+        : m_title;
+    const TextMetrics metrics = title.measure();
     const double band = std::min(bounds.height(), m_contentHeight);
     const double fromBottom = (band - metrics.height) / 2;
-    m_title.draw(painter, QPointF(bounds.center().x() - metrics.width / 2, bounds.height() - fromBottom - metrics.height),
-                 colours);
+    title.draw(painter, QPointF(bounds.center().x() - metrics.width / 2, bounds.height() - fromBottom - metrics.height),
+               colours);
 }
 
 void PillView::mousePressEvent(QMouseEvent *event)
@@ -133,7 +151,7 @@ AlertPill::Frames AlertPill::frames(QSizeF size, const Screen &screen)
     const double top = maxY(sf);
     const double midX = sf.center().x();
     const double bar = std::max(top - maxY(screen.visibleFrame), statusBarThickness);
-    const QSizeF pill(std::ceil(size.width()) + 32, std::ceil(size.height()) + 12);
+    const QSizeF pill(std::ceil(size.width()) + 2 * PillView::titleMargin, std::ceil(size.height()) + 12);
 
     if (screen.safeAreaTopInset > 0 && screen.auxiliaryTopLeftArea && screen.auxiliaryTopRightArea) {
         const double notchWidth =
@@ -141,9 +159,11 @@ AlertPill::Frames AlertPill::frames(QSizeF size, const Screen &screen)
         const double width = std::max(pill.width(), notchWidth + 40);
         const double height = pill.height() + bar;
         return {QRectF(midX - notchWidth / 2, top - bar, notchWidth, bar),
-                QRectF(midX - width / 2, top - height, width, height), true};
+                insideAcross(QRectF(midX - width / 2, top - height, width, height), screen.visibleFrame), true};
     }
-    const QRectF end(midX - pill.width() / 2, top - bar - pill.height() - 6, pill.width(), pill.height());
+    const QRectF end =
+        insideAcross(QRectF(midX - pill.width() / 2, top - bar - pill.height() - 6, pill.width(), pill.height()),
+                     screen.visibleFrame);
     return {end.translated(0, 12), end, false};
 }
 
@@ -182,8 +202,9 @@ void AlertPill::show(const AttributedText &title, const std::optional<QUrl> &lin
     m_panel->updateShape();
 
     if (wasShowing) {
-        // Already up: jump to the new frame without animating.
+        // Already up: jump to the new frame without animating, above whatever came up since.
         m_panel->setFrame(target.end);
+        m_panel->orderFrontRegardless();
         m_view->update();
         return;
     }

@@ -26,6 +26,9 @@ class PillView : public QWidget
     Q_DISABLE_COPY_MOVE(PillView)
 
 public:
+    /** The space the floating pill leaves on each side of its title. */
+    static constexpr double titleMargin = 16;
+
     explicit PillView(QWidget *parent = nullptr);
 
     void setTitle(const AttributedText &title);
@@ -90,7 +93,10 @@ public:
     explicit AlertPill(const Clock &clock = Clock::system(), ScreenList screens = {}, QObject *parent = nullptr);
     ~AlertPill() override;
 
-    /** The frames of a pill whose title has `size`, on `screen`. */
+    /**
+     * The frames of a pill whose title has `size`, on `screen`: centred, but moved across
+     * into the screen's visible frame, and narrowed to it when wider.
+     */
     [[nodiscard]] static Frames frames(QSizeF size, const Screen &screen);
 
     /** Shows the title (jumping to its frame when already up) and holds it for `holdFor`. */

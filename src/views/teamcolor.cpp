@@ -8,9 +8,13 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-bool isSpaceOrTab(QChar c)
+/**
+ * The horizontal white space trimmed from stored colours: every space separator of
+ * Unicode (no-break, en, em, thin, ideographic ...) and the tab, but no line break.
+ */
+bool isHorizontalSpace(QChar c)
 {
-    return c == u' ' || c == u'\t';
+    return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
 /**
@@ -91,9 +95,9 @@ std::optional<Color> color(const std::optional<QString> &hex)
     if (!hex)
         return std::nullopt;
     QStringView text(*hex);
-    while (!text.isEmpty() && isSpaceOrTab(text.front()))
+    while (!text.isEmpty() && isHorizontalSpace(text.front()))
         text = text.mid(1);
-    while (!text.isEmpty() && isSpaceOrTab(text.back()))
+    while (!text.isEmpty() && isHorizontalSpace(text.back()))
         text.chop(1);
     if (text.isEmpty())
         return std::nullopt;

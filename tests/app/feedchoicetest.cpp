@@ -64,6 +64,9 @@ TEST_P(FeedChoiceTest, ChoosesTheFeedAndLogsIt)
     for (const char *line : row.lines)
         expectedLines.push_back(QString::fromUtf8(line));
     EXPECT_EQ(capture.messages(), expectedLines);
+    // A setting that cannot be honoured is a failure; the choice made is a state change.
+    for (const LogCapture::Line &line : capture.lines())
+        EXPECT_EQ(line.level, line.message.endsWith(u"using ESPN"_s) ? Log::Level::Error : Log::Level::Default) << line.message.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,9 +121,25 @@ INSTANTIATE_TEST_SUITE_P(
                    server(u"https://scores.example/"_s), {"scores: Quenzo server https://scores.example/ for NFL and NBA, ESPN for the rest"}},
         ChoiceCase{"empty_variable_turns_the_info_server_off", false, nullptr, {{"QUENZO_SERVER", ""}},
                    QJsonValue(u"https://scores.example/"_s), std::nullopt, {}},
-        ChoiceCase{"info_server_holding_a_number", false, nullptr, {}, QJsonValue(42), std::nullopt, {}},
-        ChoiceCase{"server_that_is_no_web_address", false, nullptr, {{"QUENZO_SERVER", "scores server"}}, std::nullopt, std::nullopt, {}},
-        ChoiceCase{"server_without_a_host", false, nullptr, {{"QUENZO_SERVER", "file:///tmp/scores"}}, std::nullopt, std::nullopt, {}}),
+        ChoiceCase{"empty_info_server_is_none", false, nullptr, {}, QJsonValue(u""_s), std::nullopt, {}},
+        ChoiceCase{"info_server_holding_a_number", false, nullptr, {}, QJsonValue(42), std::nullopt,
+                   {"scores: QuenzoServer \"42\" is not an http(s) address; using ESPN"}},
+        ChoiceCase{"server_that_is_no_web_address", false, nullptr, {{"QUENZO_SERVER", "scores server"}}, std::nullopt, std::nullopt,
+                   {"scores: QUENZO_SERVER \"scores server\" is not an http(s) address; using ESPN"}},
+        ChoiceCase{"server_without_a_host", false, nullptr, {{"QUENZO_SERVER", "file:///tmp/scores"}}, std::nullopt, std::nullopt,
+                   {"scores: QUENZO_SERVER \"file:///tmp/scores\" is not an http(s) address; using ESPN"}},
+        ChoiceCase{"server_of_another_scheme", false, nullptr, {{"QUENZO_SERVER", "ftp://scores.example/"}}, std::nullopt,
+                   std::nullopt, {"scores: QUENZO_SERVER \"ftp://scores.example/\" is not an http(s) address; using ESPN"}},
+        ChoiceCase{"info_server_that_is_no_web_address", false, nullptr, {}, QJsonValue(u"scores.example"_s), std::nullopt,
+                   {"scores: QuenzoServer \"scores.example\" is not an http(s) address; using ESPN"}},
+        ChoiceCase{"flag_without_key_and_an_unusable_server",
+                   true,
+                   nullptr,
+                   {{"QUENZO_SERVER", "http://"}},
+                   std::nullopt,
+                   std::nullopt,
+                   {"--balldontlie: no API key in the keychain or BALLDONTLIE_API_KEY; using ESPN",
+                    "scores: QUENZO_SERVER \"http://\" is not an http(s) address; using ESPN"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FeedChoice, TheKeyIsOnlyAskedForWithTheFlag)

@@ -165,3 +165,76 @@ TEST(StatusItemEndToEnd, ShowsTheGameReservesItsStripAndOpensThePopover)
     app.kill();
     app.waitForFinished(5000);
 }
+
+TEST(StatusItemEndToEnd, AFiveThousandCharacterTitleTakesHalfOfAWideScreenAndTheItemStillOpens)
+{
+    constexpr QSize wide{1440, 900};
+    XvfbServer xvfb(wide, true);
+    ASSERT_FALSE(xvfb.display().isEmpty()) << xvfb.error().toStdString();
+    X11Client screen(xvfb.display());
+    ASSERT_TRUE(screen.isConnected());
+
+    // The opponent's abbreviation, as a feed might send it, is 5,000 characters long.
+    QByteArray scoreboard = fixture(u"e2e/scoreboard-live-colours.json"_s);
+    ASSERT_EQ(scoreboard.count("\"abbreviation\": \"DEN\""), 1);
+    scoreboard.replace("\"abbreviation\": \"DEN\"", "\"abbreviation\": \"" + QByteArray(5000, 'D') + '"');
+    FixtureServer server;
+    server.route(u"/football/nfl/scoreboard"_s, 200, scoreboard);
+    server.route(u"/football/nfl/teams/12/schedule"_s, 200, fixture(u"e2e/schedule-empty.json"_s));
+
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment = appEnvironment(home, server);
+    environment.insert(u"DISPLAY"_s, xvfb.display());
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.start(QStringLiteral(QUENZO_EXECUTABLE), {});
+    ASSERT_TRUE(app.waitForStarted(5000));
+    QByteArray errors;
+    const auto running = [&] {
+        errors += app.readAllStandardError();
+        return app.state() == QProcess::Running;
+    };
+
+    // Half the screen's width at its top right, and seen.
+    std::optional<X11Window> item;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            item = windowNamed(screen, u"Quenzo"_s);
+            return !running() || (item && item->geometry.width() > 200);
+        },
+        30000))
+        << errors.toStdString();
+    ASSERT_TRUE(item && running()) << errors.toStdString();
+    EXPECT_EQ(item->geometry, QRect(720, 0, 720, 22));
+    EXPECT_TRUE(waitUntil([&] { return running() && errors.contains("status item visible"); }, 10000)) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("status item hidden")) << errors.toStdString();
+    // Drawn from its start: the away team's swatch, then as much of the name as fits.
+    const QColor broncos = *TeamColor::accent(team("7", "DEN", "fb4f14"), false).color.srgb();
+    QImage shot;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            shot = screen.grabScreen();
+            return hasColour(shot, item->geometry, broncos);
+        },
+        10000));
+    saveScreenshot(shot.copy(QRect(0, 0, wide.width(), 60)), u"statusitem-long-title-xvfb"_s);
+
+    // A click still opens the popover below it, on the screen.
+    screen.click(item->geometry.center());
+    std::vector<X11Window> popovers;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            popovers = popupsOfWidth(screen, 340);
+            return !running() || !popovers.empty();
+        },
+        10000))
+        << errors.toStdString();
+    ASSERT_EQ(popovers.size(), 1u) << errors.toStdString();
+    EXPECT_EQ(popovers.front().geometry.top(), 22);
+    EXPECT_LE(popovers.front().geometry.right(), wide.width() - 1);
+
+    app.kill();
+    app.waitForFinished(5000);
+}

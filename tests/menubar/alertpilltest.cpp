@@ -30,6 +30,12 @@ Screen notchedScreen(double left = 650, double right = 650)
                   QRectF(1512 - right, 945, right, 37)};
 }
 
+/** A 320 x 568 screen whose left edge is at `x`, under a 24-point menu bar. */
+Screen narrowScreen(double x)
+{
+    return Screen{QRectF(x, 0, 320, 568), QRectF(x, 0, 320, 544), 0, std::nullopt, std::nullopt};
+}
+
 /** A title of exactly this size: one blank image. */
 AttributedText blank(double width, double height = 15.5)
 {
@@ -87,7 +93,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {QRectF(653.5, 854, 133, 28), QRectF(653.5, 842, 133, 28), false}},
         FramesCase{"ScreenRightOfThePrimary", {100.2, 15.5},
                    Screen{QRectF(1440, 100, 1920, 1080), QRectF(1440, 100, 1920, 1080), 0, std::nullopt, std::nullopt},
-                   {QRectF(2333.5, 1136, 133, 28), QRectF(2333.5, 1124, 133, 28), false}}),
+                   {QRectF(2333.5, 1136, 133, 28), QRectF(2333.5, 1124, 133, 28), false}},
+        FramesCase{"WiderThanANarrowScreenIsNarrowedToIt", {400, 15.5}, narrowScreen(0),
+                   {QRectF(0, 522, 320, 28), QRectF(0, 510, 320, 28), false}},
+        FramesCase{"NarrowScreenRightOfThePrimary", {400, 15.5}, narrowScreen(1440),
+                   {QRectF(1440, 522, 320, 28), QRectF(1440, 510, 320, 28), false}},
+        FramesCase{"MovedClearOfAPanelAtTheLeft", {200, 15.5},
+                   Screen{QRectF(0, 0, 400, 600), QRectF(100, 0, 300, 576), 0, std::nullopt, std::nullopt},
+                   {QRectF(100, 554, 232, 28), QRectF(100, 542, 232, 28), false}},
+        FramesCase{"IslandWiderThanANarrowNotchedScreen", {400, 15.5},
+                   Screen{QRectF(0, 0, 300, 600), QRectF(0, 0, 300, 563), 37, QRectF(0, 563, 100, 37),
+                          QRectF(200, 563, 100, 37)},
+                   {QRectF(100, 563, 100, 37), QRectF(0, 535, 300, 65), true}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // --- The panel ---
@@ -301,3 +318,27 @@ TEST_F(AlertPillTest, DrawsTheIslandSquareAboveAndRoundBelow)
     EXPECT_TRUE(light);
 }
 
+
+TEST_F(AlertPillTest, OnAScreenNarrowerThanThePillItStaysInsideAndCutsItsTitle)
+{
+    Game game = alertGame();
+    game.home.team.abbreviation = u"BUFFALO-NIAGARA-ROCHESTER-ERIE"_s;
+    const AttributedText title = MenuTitle::build(game, MenuTitle::Flash{u"1"_s, false, u"TD"_s}, true);
+    ASSERT_GT(title.measure().width, 320);
+    showOn(narrowScreen(0), title);
+    EXPECT_EQ(pill.panel().frame(), QRectF(0, 510, 320, 28));
+    const QImage image = saveScreenshot(pill.panel(), u"pill-narrow-screen"_s);
+    const int h = image.height();
+    const int w = image.width();
+    // Both round ends are there, and the title keeps clear of them.
+    EXPECT_TRUE(isClear(image.pixel(0, 0)));
+    EXPECT_TRUE(isClear(image.pixel(w - 1, 0)));
+    for (int y = 4; y < h - 4; ++y) {
+        for (int x : {2, 6, 10, w - 11, w - 7, w - 3})
+            ASSERT_LT(qGray(image.pixel(x, y)), 100) << x << "," << y;
+    }
+    bool light = false;
+    for (int x = 16; x < w - 16 && !light; ++x)
+        light = qGray(image.pixel(x, h / 2)) > 150;
+    EXPECT_TRUE(light);
+}

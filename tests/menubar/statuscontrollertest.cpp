@@ -14,7 +14,9 @@
 #include "support/waituntil.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLayout>
+#include <QScreen>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -401,6 +403,25 @@ TEST_F(StatusControllerTest, TheWidthNeverShrinksWithinAKeyAndStartsAfreshWithAN
     EXPECT_EQ(controller.widthKey(), u"11"_s);
     EXPECT_EQ(controller.fixedWidth(), narrow);
     EXPECT_EQ(controller.item().length(), narrow + 8);
+}
+
+TEST_F(StatusControllerTest, AVeryLongTitleMakesTheItemHalfTheScreenWideAndKeepsItOnTheScreen)
+{
+    game11.away.team.abbreviation = QString(5000, u'W');
+    model->setGames({game11});
+    model->setCurrent(game11);
+    StatusController &controller = makeController();
+    controller.item().show();
+    // The width rule is kept; the strip uses no more than half the screen of it.
+    const double width = MenuTitle::build(game11, std::nullopt, controller.isDark()).measure().width;
+    EXPECT_EQ(controller.fixedWidth(), std::ceil(width));
+    EXPECT_EQ(controller.item().length(), std::ceil(width) + 8);
+    const QScreen &screen = *QGuiApplication::primaryScreen();
+    EXPECT_EQ(controller.item().width(), screen.geometry().width() / 2);
+    EXPECT_EQ(controller.item().geometry().right(), screen.availableGeometry().right());
+    EXPECT_EQ(controller.hiddenReason(), std::nullopt);
+    controller.render();
+    EXPECT_EQ(Engine::linesStartingWith(log, u"status item"_s), std::vector<QString>{u"status item visible"_s});
 }
 
 // --- The pill ---

@@ -271,3 +271,54 @@ void X11Client::click(QPoint at) const
     // A round trip, so the server has taken all three before the test goes on.
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
+
+namespace {
+
+/** Waits until the server has handled everything sent so far. */
+void roundTrip(xcb_connection_t *c)
+{
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+} // namespace
+
+std::uint32_t X11Client::createWindow(const QRect &geometry, std::uint32_t colour) const
+{
+    if (!m_connection)
+        return 0;
+    const xcb_window_t window = xcb_generate_id(m_connection);
+    const quint32 values[] = {colour};
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, qint16(geometry.x()), qint16(geometry.y()),
+                      quint16(geometry.width()), quint16(geometry.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, values);
+    roundTrip(m_connection);
+    return window;
+}
+
+void X11Client::setMapped(std::uint32_t window, bool mapped) const
+{
+    if (!m_connection)
+        return;
+    if (mapped)
+        xcb_map_window(m_connection, window);
+    else
+        xcb_unmap_window(m_connection, window);
+    roundTrip(m_connection);
+}
+
+void X11Client::raise(std::uint32_t window) const
+{
+    if (!m_connection)
+        return;
+    const quint32 values[] = {XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_STACK_MODE, values);
+    roundTrip(m_connection);
+}
+
+void X11Client::destroyWindow(std::uint32_t window) const
+{
+    if (!m_connection)
+        return;
+    xcb_destroy_window(m_connection, window);
+    roundTrip(m_connection);
+}

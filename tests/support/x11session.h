@@ -72,6 +72,14 @@ public:
     /** Moves the pointer to `at` and presses and releases the left button, through XTest. */
     void click(QPoint at) const;
 
+    /** A plain window of this client's, filled with `colour` (0xRRGGBB), not yet mapped. */
+    [[nodiscard]] std::uint32_t createWindow(const QRect &geometry, std::uint32_t colour) const;
+    /** Maps or unmaps a window; without a window manager, mapping keeps its place in the stacking order. */
+    void setMapped(std::uint32_t window, bool mapped) const;
+    /** Puts any window on top of its siblings. */
+    void raise(std::uint32_t window) const;
+    void destroyWindow(std::uint32_t window) const;
+
 private:
     [[nodiscard]] std::uint32_t atom(const char *name) const;
 

@@ -65,6 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"hexPrefix", u"0x1234"_s, std::nullopt},
                       ParseCase{"innerSpace", u"1A 2B3"_s, std::nullopt},
                       ParseCase{"trailingLineBreak", u"1A2B3C\n"_s, std::nullopt},
+                      ParseCase{"noBreakSpacesAround", u"\u00A01A2B3C\u00A0"_s, 0x1A2B3C},
+                      ParseCase{"ideographicAndThinSpacesAround", u"\u3000#1A2B3C\u2009\u202F"_s, 0x1A2B3C},
+                      ParseCase{"emSpaceAndTabMixed", u"\u2003\t1a2b3c\t\u2003"_s, 0x1A2B3C},
+                      ParseCase{"lineSeparatorIsNoSpace", u"1A2B3C\u2028"_s, std::nullopt},
+                      ParseCase{"innerNoBreakSpace", u"1A\u00A02B3"_s, std::nullopt},
                       ParseCase{"fullWidthDigit", u"\uFF11A2B3C"_s, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 

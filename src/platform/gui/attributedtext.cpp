@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPen>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -49,6 +50,42 @@ void drawImage(QPainter &painter, const QRectF &rect, const InlineImage &image, 
     } else if (const auto *symbol = std::get_if<SymbolImage>(&image)) {
         Symbol::draw(painter, rect, symbol->name, symbol->pointSize, symbol->weight, symbol->tint.resolved(palette));
     }
+}
+
+const QString ellipsis = QStringLiteral("\u2026");
+
+/** Where `text` may be cut without splitting a character: every grapheme boundary after the start. */
+std::vector<qsizetype> cutPoints(const QString &text)
+{
+    std::vector<qsizetype> points;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    while (graphemes.toNextBoundary() > 0)
+        points.push_back(graphemes.position());
+    return points;
+}
+
+/** `run` with the longest start of its text that fits `room` together with the ellipsis, and the ellipsis. */
+TextRun cut(const TextRun &run, double room)
+{
+    const double ellipsisWidth = Fonts::advance(run.font, ellipsis);
+    const std::vector<qsizetype> points = cutPoints(run.text);
+    // The number of leading characters that fit: the advance only grows with more of them.
+    std::size_t low = 0;
+    std::size_t high = points.size();
+    while (low < high) {
+        const std::size_t middle = (low + high + 1) / 2;
+        if (Fonts::advance(run.font, run.text.left(points[middle - 1])) + ellipsisWidth <= room)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    QString kept = low == 0 ? QString() : run.text.left(points[low - 1]);
+    // "KC …" reads as a gap before the ellipsis; "KC…" does not.
+    while (!kept.isEmpty() && kept.back().isSpace())
+        kept.chop(1);
+    TextRun shortened = run;
+    shortened.text = kept + ellipsis;
+    return shortened;
 }
 
 } // namespace
@@ -110,4 +147,46 @@ void AttributedText::draw(QPainter &painter, QPointF topLeft, const QPalette &pa
             x += run.size.width();
         });
     painter.restore();
+}
+
+AttributedText AttributedText::elided(double width) const
+{
+    if (measure().width <= width)
+        return *this;
+    // The ellipsis after an image takes the style of the text before it, else of the first text.
+    std::optional<TextRun> style;
+    for (const Run &run : m_runs) {
+        if (const auto *text = std::get_if<TextRun>(&run)) {
+            style = *text;
+            break;
+        }
+    }
+    AttributedText line;
+    double used = 0;
+    for (const Run &run : m_runs) {
+        if (const auto *text = std::get_if<TextRun>(&run)) {
+            const double advance = Fonts::advance(text->font, text->text);
+            if (used + advance + Fonts::advance(text->font, ellipsis) <= width) {
+                line.append(run);
+                used += advance;
+                style = *text;
+                continue;
+            }
+            line.append(cut(*text, width - used));
+            return line;
+        }
+        const auto &image = std::get<ImageRun>(run);
+        const double ellipsisWidth = style ? Fonts::advance(style->font, ellipsis) : 0;
+        if (used + image.size.width() + ellipsisWidth > width)
+            break;
+        line.append(run);
+        used += image.size.width();
+    }
+    if (style) {
+        TextRun mark = *style;
+        mark.text = ellipsis;
+        mark.background.reset();
+        line.append(mark);
+    }
+    return line;
 }

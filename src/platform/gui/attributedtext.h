@@ -101,6 +101,11 @@ public:
      * resolve against `palette`.
      */
     void draw(QPainter &painter, QPointF topLeft, const QPalette &palette) const;
+    /**
+     * The line cut at its end to fit `width`, ending in "…" in the style of the text where
+     * it was cut (whole characters only); the line itself when it fits.
+     */
+    [[nodiscard]] AttributedText elided(double width) const;
 
     bool operator==(const AttributedText &) const = default;
 

@@ -12,7 +12,8 @@
 #include <cmath>
 
 PanelWindow::PanelWindow(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+                          | Qt::BypassWindowManagerHint)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
@@ -23,8 +24,10 @@ PanelWindow::PanelWindow(QWidget *parent)
     // The desktop hints must be on the native window before it is first mapped.
     winId();
     if (QWindow *window = windowHandle()) {
+        // Unmanaged, so only compositors read these: they draw it as the bubble above everything it is.
         X11::setWindowType(*window, X11::WindowType::Notification);
         X11::setOnAllDesktops(*window);
+        X11::keepAbove(*window);
     }
 }
 
@@ -85,6 +88,9 @@ double PanelWindow::alphaValue() const
 
 void PanelWindow::orderFrontRegardless()
 {
+    // Mapping does not restack: without a window manager, a window created after the panel
+    // stays above it until the panel is raised.
+    raise();
     show();
     raise();
 }

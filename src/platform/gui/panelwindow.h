@@ -12,8 +12,10 @@
 class QParallelAnimationGroup;
 
 /**
- * A borderless panel over every other window, on every desktop, that never takes the
- * focus and is in no taskbar. Its frame is in y-up global coordinates, and frame and
+ * A borderless panel over every other window, full-screen ones included, on every
+ * desktop, that never takes the focus and is in no taskbar. It bypasses the window manager
+ * (which keeps a focused full-screen window above every layer it manages) and is raised
+ * each time it is ordered front. Its frame is in y-up global coordinates, and frame and
  * opacity can be animated. Its outline is cut with a window mask, so a rounded shape looks
  * right whether or not a compositor draws the translucent pixels.
  */
@@ -49,7 +51,7 @@ public:
     void setAlphaValue(double alpha);
     [[nodiscard]] double alphaValue() const;
 
-    /** Shows the panel above everything, without activating the application. */
+    /** Shows the panel, or keeps it shown, above everything, without activating the application. */
     void orderFrontRegardless();
     void orderOut();
 

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -27,9 +28,11 @@ StatusItemWindow::StatusItemWindow(Color lightBar, Color darkBar, QWidget *paren
     if (QWindow *window = windowHandle()) {
         X11::setWindowType(*window, X11::WindowType::Dock);
         X11::setOnAllDesktops(*window);
-    }
-    if (QWindow *window = windowHandle())
         window->installEventFilter(this);
+        // Exposure only ends when the strip is unmapped, so a window over it shows only in the stacking order.
+        if (X11::isActive())
+            m_coverWatch = std::make_unique<X11::CoverWatch>(*window);
+    }
     watchPrimaryScreen();
     connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] {
         m_placedTop.reset();
@@ -103,7 +106,7 @@ StatusItemFacts StatusItemWindow::facts() const
     facts.hasWindow = true;
     facts.isVisible = window->isVisible();
     // Until the window system first reports on a newly shown window, it counts as shown.
-    facts.isExposed = m_awaitingExposure || window->isExposed();
+    facts.isExposed = (m_awaitingExposure || window->isExposed()) && !(m_coverWatch && m_coverWatch->isCovered());
     facts.frame = Screen::fromQt(QRectF(window->geometry()));
     if (const QScreen *screen = window->screen())
         facts.screen = Screen::of(*screen);
@@ -135,7 +138,10 @@ void StatusItemWindow::place()
     if (m_placedTop && top == *m_placedTop + height)
         top = *m_placedTop;
     const double length = m_length == variableLength ? contentWidth() + 2 * padding : m_length;
-    const int width = std::max(1, int(std::ceil(length)));
+    // Half the screen at most, so a runaway title can neither push the strip off the
+    // screen nor crowd out everything else at the top.
+    const int widest = std::max(1, screen->geometry().width() / 2);
+    const int width = std::clamp(int(std::min(std::ceil(length), double(widest))), 1, widest);
     const QRect frame(available.x() + available.width() - width, top, width, height);
     m_placedTop = top;
     if (geometry() != frame)
@@ -152,17 +158,26 @@ void StatusItemWindow::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), (appearance() == Appearance::Dark ? m_darkBar : m_lightBar).resolved(colours));
 
     // The content is centred; the symbol stands before the title.
-    double x = (width() - contentWidth()) / 2;
+    const AttributedText title = drawnTitle();
+    const TextMetrics metrics = title.measure();
+    double x = (width() - symbolSize().width() - metrics.width) / 2;
     if (m_symbol) {
         const QSizeF size = symbolSize();
         Symbol::draw(painter, QRectF(QPointF(x, (height() - size.height()) / 2), size), *m_symbol, symbolPointSize,
                      Symbol::Weight::Regular, Color::semantic(Color::Role::Label).resolved(colours));
         x += size.width();
     }
-    if (!m_title.isEmpty()) {
-        const TextMetrics metrics = m_title.measure();
-        m_title.draw(painter, QPointF(x, (height() - metrics.height) / 2), colours);
-    }
+    if (!title.isEmpty())
+        title.draw(painter, QPointF(x, (height() - metrics.height) / 2), colours);
+}
+
+AttributedText StatusItemWindow::drawnTitle() const
+{
+    const double room = width() - 2 * padding - symbolSize().width();
+    // Rounding to whole pixels may leave a title that fits a hair over its room.
+    if (m_title.measure().width <= room + 0.5)
+        return m_title;
+    return m_title.elided(room);
 }
 
 bool StatusItemWindow::eventFilter(QObject *watched, QEvent *event)

@@ -9,7 +9,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
+
+namespace X11 {
+class CoverWatch;
+}
 
 /** What the visibility check reads of the status item's window. */
 struct StatusItemFacts
@@ -18,8 +23,9 @@ struct StatusItemFacts
     bool hasWindow = false;
     bool isVisible = false;
     /**
-     * The window system shows some of it, the stand-in for "not occluded"; a window just
-     * shown counts as exposed until the window system first reports on it.
+     * The window system shows some of it and no window above covers it, the stand-in for
+     * "not occluded"; a window just shown counts as exposed until the window system first
+     * reports on it.
      */
     bool isExposed = false;
     /** In y-up global coordinates. */
@@ -31,8 +37,8 @@ struct StatusItemFacts
  * The status item: a frameless strip at the top right of the primary screen's available
  * area that shows a symbol or an attributed title on the reference bar colour of its
  * appearance. It never takes the focus and is in no taskbar; on X11 it is a dock that
- * reserves its own stretch of the top edge, as desktop panels do. A click calls
- * `clicked`.
+ * reserves its own stretch of the top edge, as desktop panels do. It is never wider than
+ * half its screen: a longer title is cut at its end. A click calls `clicked`.
  */
 class StatusItemWindow : public QWidget
 {
@@ -66,12 +72,14 @@ public:
     void setAttributedTitle(const AttributedText &title);
     [[nodiscard]] const AttributedText &attributedTitle() const { return m_title; }
 
-    /** The width of the strip, or `variableLength`. */
+    /** The width of the strip, or `variableLength`; at most half the screen's width is used. */
     void setLength(double length);
     [[nodiscard]] double length() const { return m_length; }
 
     [[nodiscard]] Appearance appearance() const;
     [[nodiscard]] StatusItemFacts facts() const;
+    /** The title as drawn: cut to the room the strip leaves it. */
+    [[nodiscard]] AttributedText drawnTitle() const;
 
 Q_SIGNALS:
     void clicked();
@@ -101,4 +109,6 @@ private:
     std::optional<int> m_placedTop;
     QMetaObject::Connection m_screenAvailable;
     QMetaObject::Connection m_screenGeometry;
+    /** On X11: whether another window covers the strip. */
+    std::unique_ptr<X11::CoverWatch> m_coverWatch;
 };

@@ -1,6 +1,14 @@
 #pragma once
 
-class QWindow;
+#include <QObject>
+#include <QPointer>
+#include <QWindow>
+
+#include <cstdint>
+#include <memory>
+
+class QSocketNotifier;
+struct xcb_connection_t;
 
 /**
  * The few X11 window properties Qt has no API for: the window types and hints that desktop
@@ -25,10 +33,51 @@ void setWindowType(QWindow &window, WindowType type);
 /** Shows the window on every desktop and keeps it out of taskbars and pagers; before it is shown. */
 void setOnAllDesktops(QWindow &window);
 
+/** Asks to keep the window above others; before it is shown. */
+void keepAbove(QWindow &window);
+
 /**
  * Reserves the top edge of the root window down to `bottom`, over the x range
  * [startX, endX], all in device-independent pixels, so maximised windows keep clear of it.
  */
 void reserveTop(QWindow &window, double bottom, double startX, double endX);
+
+/**
+ * Tells whether another window covers a window of ours: a mapped top-level window above
+ * ours in the stacking order whose rectangle holds all of ours. It listens to structure
+ * events on the root window over a connection of its own (Qt's keeps its own event mask)
+ * and reads the stacking order once after each batch of changes, never on a timer.
+ * Off X11 it never reports a cover.
+ */
+class CoverWatch : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CoverWatch)
+
+public:
+    /** Watches `window`; its native window may come and go. */
+    explicit CoverWatch(QWindow &window, QObject *parent = nullptr);
+    ~CoverWatch() override;
+
+    [[nodiscard]] bool isCovered() const { return m_covered; }
+    /** How often the stacking order has been read. */
+    [[nodiscard]] int queryCount() const { return m_queryCount; }
+
+private:
+    void readEvents();
+    /** Takes the events already read off the socket; true when one changes the stacking. */
+    bool takeQueuedEvents();
+    void scheduleQuery();
+    void query();
+    [[nodiscard]] bool readCovered() const;
+
+    QPointer<QWindow> m_window;
+    xcb_connection_t *m_connection = nullptr;
+    std::uint32_t m_root = 0;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    bool m_queryPending = false;
+    bool m_covered = false;
+    int m_queryCount = 0;
+};
 
 } // namespace X11

@@ -179,3 +179,77 @@ TEST(AttributedTextTest, SemanticColoursResolveAgainstThePalette)
 }
 
 } // namespace
+
+// --- Cutting a line to a width ---
+
+namespace {
+
+const QString ellipsis = u"\u2026"_s;
+
+double advance(const QString &value, Font font = s_font)
+{
+    return Fonts::advance(font, value);
+}
+
+} // namespace
+
+TEST(AttributedTextElision, ALineThatFitsStaysAsItIs)
+{
+    AttributedText line;
+    line.append(text(u"KC 27"_s)).append(ImageRun{QSizeF(6, 1), 0, BlankImage{}}).append(text(u"BUF 24"_s));
+    EXPECT_EQ(line.elided(line.measure().width), line);
+}
+
+TEST(AttributedTextElision, CutsTheRunWhereTheRoomEndsInThatRunsStyle)
+{
+    const Color blue = Color::rgb(0, 0, 1);
+    AttributedText line;
+    line.append(text(u"KC 27"_s)).append(ImageRun{QSizeF(6, 1), 0, BlankImage{}});
+    line.append(text(u"BUF 24 · 4th"_s, s_small, blue, Color::white()));
+    const double width = advance(u"KC 27"_s) + 6 + advance(u"BUF 2"_s, s_small) + advance(ellipsis, s_small) + 0.01;
+
+    AttributedText expected;
+    expected.append(text(u"KC 27"_s)).append(ImageRun{QSizeF(6, 1), 0, BlankImage{}});
+    expected.append(text(u"BUF 2"_s + ellipsis, s_small, blue, Color::white()));
+    EXPECT_EQ(line.elided(width), expected);
+}
+
+TEST(AttributedTextElision, BeforeAnImageThatDoesNotFitTheEllipsisTakesTheStyleOfTheTextBefore)
+{
+    const Color red = Color::rgb(1, 0, 0);
+    AttributedText line;
+    line.append(text(u"KC"_s, s_font, red, Color::white())).append(ImageRun{QSizeF(50, 9), 0, BlankImage{}});
+    line.append(text(u"BUF"_s));
+    const double width = advance(u"KC"_s) + advance(ellipsis) + 10;
+
+    AttributedText expected;
+    expected.append(text(u"KC"_s, s_font, red, Color::white())).append(text(ellipsis, s_font, red));
+    EXPECT_EQ(line.elided(width), expected);
+}
+
+TEST(AttributedTextElision, DropsTheSpacesBeforeTheEllipsis)
+{
+    AttributedText line;
+    line.append(text(u"KC   BUF"_s));
+    AttributedText expected;
+    expected.append(text(u"KC"_s + ellipsis));
+    EXPECT_EQ(line.elided(advance(u"KC   "_s) + advance(ellipsis) + 0.01), expected);
+}
+
+TEST(AttributedTextElision, FitsEveryWidthWithWholeCharactersOnly)
+{
+    // Each accented e is two code points: a cut between them would strip the accent.
+    AttributedText line;
+    line.append(text(u"x"_s + QString(u"e\u0301"_s).repeated(12)));
+    const double full = line.measure().width;
+    for (double width = advance(ellipsis); width < full; width += 0.5) {
+        const AttributedText cut = line.elided(width);
+        ASSERT_EQ(cut.runs().size(), 1u);
+        const QString value = std::get<TextRun>(cut.runs().front()).text;
+        ASSERT_TRUE(value.endsWith(ellipsis)) << width;
+        const QString kept = value.chopped(1);
+        EXPECT_LE(cut.measure().width, width) << width;
+        EXPECT_TRUE(std::get<TextRun>(line.runs().front()).text.startsWith(kept)) << width;
+        EXPECT_TRUE(kept.isEmpty() || kept.size() % 2 == 1) << width << " " << kept.toStdString();
+    }
+}

@@ -49,6 +49,34 @@ TEST(StatusItemWindow, AVariableLengthFitsTheContent)
     EXPECT_EQ(item.width(), 201);
 }
 
+TEST(StatusItemWindow, IsNeverWiderThanHalfItsScreenAndCutsTheTitleAtItsEnd)
+{
+    StatusItemWindow item(lightBar, darkBar);
+    const AttributedText title = text(QString(5000, u'W'));
+    item.setAttributedTitle(title);
+    const QScreen &screen = *QGuiApplication::primaryScreen();
+    const int half = screen.geometry().width() / 2;
+    EXPECT_EQ(item.width(), half);
+    EXPECT_EQ(item.geometry().right(), screen.availableGeometry().right());
+    item.setLength(32767);
+    EXPECT_EQ(item.length(), 32767);
+    EXPECT_EQ(item.width(), half);
+
+    const AttributedText drawn = item.drawnTitle();
+    EXPECT_LE(drawn.measure().width, half - 2 * StatusItemWindow::padding);
+    EXPECT_GT(drawn.measure().width, half - 2 * StatusItemWindow::padding - 30);
+    ASSERT_EQ(drawn.runs().size(), 1u);
+    EXPECT_TRUE(std::get<TextRun>(drawn.runs().front()).text.endsWith(u"W\u2026"_s));
+    item.show();
+    saveScreenshot(item, u"statusitem-long-title"_s);
+
+    // Below the cap nothing is cut.
+    item.setLength(200);
+    EXPECT_EQ(item.width(), 200);
+    item.setAttributedTitle(text(u"KC 27  BUF 24"_s));
+    EXPECT_EQ(item.drawnTitle(), text(u"KC 27  BUF 24"_s));
+}
+
 TEST(StatusItemWindow, ReportsItsFactsInYUpCoordinates)
 {
     StatusItemWindow item(lightBar, darkBar);
