@@ -96,7 +96,7 @@ struct Game
     /** The team that gained the ball on the last play and a label, for football. */
     [[nodiscard]] std::optional<Turnover> turnover() const;
 
-    /** Replaces the shared time and weekday-and-time formatters; call on locale changes. */
+    /** Replaces the shared time and weekday-and-time formatters (the session locale is read once, at start). */
     static void resetClockFormatters(const QLocale &locale);
 };
 
