@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+class DisplayMirroring;
 class OddsSource;
 class ScoreModel;
 class ScoresSource;
@@ -49,6 +50,7 @@ private:
     bool m_balldontlie;
     std::unique_ptr<ScoresSource> m_source;
     std::vector<std::unique_ptr<OddsSource>> m_oddsSources;
+    std::unique_ptr<DisplayMirroring> m_mirroring;
     std::unique_ptr<ScoreModel> m_model;
     std::unique_ptr<StatusController> m_status;
 };
