@@ -1,5 +1,6 @@
 #include "popoverwindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -53,6 +54,9 @@ PopoverWindow::~PopoverWindow() = default;
 void PopoverWindow::showBelow(const QRect &anchor)
 {
     m_anchor = anchor;
+    // Noted while closed, so opening hands it the focus again.
+    if (m_focused && !isVisible() && m_focused->isVisibleTo(this))
+        m_focused->setFocus(Qt::PopupFocusReason);
     ensurePolished();
     if (!isVisible())
         layOutDeepestFirst(m_content);
@@ -69,6 +73,18 @@ void PopoverWindow::resizeEvent(QResizeEvent *event)
     // The content grew or shrank while open.
     if (isVisible())
         place();
+}
+
+void PopoverWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // With no other window of ours active, Qt leaves the keyboard focus in a closed popup,
+    // and a line edit there would blink its unseen cursor twice a second for as long as
+    // the popover stays closed.
+    QWidget *focused = QApplication::focusWidget();
+    m_focused = focused && isAncestorOf(focused) ? focused : nullptr;
+    if (m_focused)
+        m_focused->clearFocus();
 }
 
 void PopoverWindow::place()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
@@ -35,6 +36,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     /** Moves below the anchor of the last showBelow(), inside its screen. */
@@ -42,4 +44,6 @@ private:
 
     QWidget *m_content;
     QRect m_anchor;
+    /** What had the keyboard focus when the popover closed; it gets it back when it opens. */
+    QPointer<QWidget> m_focused;
 };
