@@ -35,8 +35,15 @@ void layOutDeepestFirst(QWidget *widget)
 } // namespace
 
 PopoverWindow::PopoverWindow(QWidget *content, QWidget *parent)
+    : PopoverWindow(ContentMaker{}, parent)
+{
+    m_content = content;
+    layout()->addWidget(content);
+}
+
+PopoverWindow::PopoverWindow(ContentMaker makeContent, QWidget *parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
-    , m_content(content)
+    , m_makeContent(std::move(makeContent))
 {
     // A click on the status item while open only closes the popover; replaying that press
     // to the item would open it again at once.
@@ -46,19 +53,23 @@ PopoverWindow::PopoverWindow(QWidget *content, QWidget *parent)
     layout->setSpacing(0);
     // The window takes the content's size hint and follows it.
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(content);
 }
 
 PopoverWindow::~PopoverWindow() = default;
 
 void PopoverWindow::showBelow(const QRect &anchor)
 {
+    if (!m_content && m_makeContent) {
+        m_content = m_makeContent();
+        m_makeContent = {};
+        layout()->addWidget(m_content);
+    }
     m_anchor = anchor;
     // Noted while closed, so opening hands it the focus again.
     if (m_focused && !isVisible() && m_focused->isVisibleTo(this))
         m_focused->setFocus(Qt::PopupFocusReason);
     ensurePolished();
-    if (!isVisible())
+    if (!isVisible() && m_content)
         layOutDeepestFirst(m_content);
     adjustSize();
     place();

@@ -106,6 +106,27 @@ TEST(PopoverWindow, TakesItsContentsSize)
     EXPECT_FALSE(popover.isShown());
 }
 
+TEST(PopoverWindow, BuildsItsContentWhenItFirstOpens)
+{
+    int built = 0;
+    PopoverWindow popover([&] {
+        ++built;
+        return block(120);
+    });
+    EXPECT_EQ(built, 0);
+    EXPECT_EQ(popover.content(), nullptr);
+
+    popover.showBelow(QRect(300, 0, 80, 22));
+    EXPECT_EQ(built, 1);
+    ASSERT_NE(popover.content(), nullptr);
+    EXPECT_EQ(popover.content()->parentWidget(), &popover);
+    EXPECT_EQ(popover.size(), QSize(340, 120)) << "opens at the size of what it just built";
+    popover.close();
+    popover.showBelow(QRect(300, 0, 80, 22));
+    EXPECT_EQ(built, 1);
+    popover.close();
+}
+
 TEST(PopoverWindow, OpensAtTheSizeOfWhatChangedInsideWhileItWasClosed)
 {
     // Content > section > blocks: the section's own layout changes while the window is closed.
