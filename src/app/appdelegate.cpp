@@ -68,14 +68,8 @@ void AppDelegate::applicationDidFinishLaunching()
     for (const auto &feed : m_oddsSources)
         oddsSources.push_back(feed.get());
 
-    // Mirroring is learnt from the server's notifications on the application's own
-    // connection: no wait on connecting to an unreachable display, and no request while
-    // nothing changes.
-    m_mirroring = std::make_unique<DisplayMirroring>(x11Connection());
     ModelPlatform platform;
-    platform.presence = [mirroring = m_mirroring.get()] {
-        return Presence::State{Presence::microphoneInUse(), mirroring->displayMirrored()};
-    };
+    platform.presence = [this] { return Presence::State{Presence::microphoneInUse(), m_mirroring->displayMirrored()}; };
     m_model = std::make_unique<ScoreModel>(*m_source, std::move(oddsSources), &UserDefaults::standard(), std::nullopt,
                                            Clock::system(), std::move(platform));
     LaunchAtLogin::enableOnFirstLaunch();
@@ -87,6 +81,13 @@ void AppDelegate::applicationDidFinishLaunching()
     }
     // Locale changes replace the shared clock formatters; the subscription lasts for the run.
     QCoreApplication::instance()->installEventFilter(new LocaleWatcher([] { Game::resetClockFormatters(QLocale::system()); }, this));
-    m_model->start();
+    // The item goes up before the model's first tick (its presence check, the first requests,
+    // the desktop buses): that tick changes nothing the item's first rendering reads, and
+    // the user sees the item sooner.
     m_status = std::make_unique<StatusController>(*m_model, false);
+    // Mirroring is learnt from the server's notifications on the application's own
+    // connection: no wait on connecting to an unreachable display, and no request while
+    // nothing changes.
+    m_mirroring = std::make_unique<DisplayMirroring>(x11Connection());
+    m_model->start();
 }

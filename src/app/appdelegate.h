@@ -29,9 +29,9 @@ private:
 };
 
 /**
- * Wires the application together once the event loop runs: chooses the scores feed,
- * builds the odds feeds and the model, registers the login item, starts the updater and
- * the model, and puts up the status item. Lives as long as the event loop.
+ * Wires the application together once the application object is up: chooses the scores
+ * feed, builds the odds feeds and the model, registers the login item, starts the updater,
+ * puts up the status item and starts the model. Lives as long as the event loop.
  */
 class AppDelegate : public QObject
 {
