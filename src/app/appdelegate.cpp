@@ -69,7 +69,9 @@ void AppDelegate::applicationDidFinishLaunching()
         oddsSources.push_back(feed.get());
 
     ModelPlatform platform;
-    platform.presence = [this] { return Presence::State{Presence::microphoneInUse(), m_mirroring->displayMirrored()}; };
+    platform.presence = [this] {
+        return Presence::State{Presence::microphoneInUse(), m_mirroring && m_mirroring->displayMirrored()};
+    };
     m_model = std::make_unique<ScoreModel>(*m_source, std::move(oddsSources), &UserDefaults::standard(), std::nullopt,
                                            Clock::system(), std::move(platform));
     LaunchAtLogin::enableOnFirstLaunch();
