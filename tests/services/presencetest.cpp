@@ -1,6 +1,7 @@
 #include "services/presence.h"
 
 #include "support/fixtures.h"
+#include "support/randrswitch.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -136,42 +137,6 @@ int deliverEvents(xcb_connection_t *connection, QAbstractNativeEventFilter &filt
         ++delivered;
     }
     return delivered;
-}
-
-/** Switches the first CRTC of the first screen off and on again, as a second client: a changed layout. */
-bool switchCrtcOffAndOn(const QByteArray &display)
-{
-    Connection client(display);
-    if (!client.connection)
-        return false;
-    xcb_connection_t *c = client.connection;
-    std::free(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 3), nullptr));
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const std::unique_ptr<xcb_randr_get_screen_resources_current_reply_t, decltype(&std::free)> resources(
-        xcb_randr_get_screen_resources_current_reply(c, xcb_randr_get_screen_resources_current(c, root), nullptr),
-        &std::free);
-    if (!resources || resources->num_crtcs == 0)
-        return false;
-    const xcb_randr_crtc_t crtc = xcb_randr_get_screen_resources_current_crtcs(resources.get())[0];
-    const std::unique_ptr<xcb_randr_get_crtc_info_reply_t, decltype(&std::free)> info(
-        xcb_randr_get_crtc_info_reply(c, xcb_randr_get_crtc_info(c, crtc, resources->config_timestamp), nullptr), &std::free);
-    if (!info || info->num_outputs == 0)
-        return false;
-    std::vector<xcb_randr_output_t> outputs(xcb_randr_get_crtc_info_outputs(info.get()),
-                                            xcb_randr_get_crtc_info_outputs(info.get()) + info->num_outputs);
-    bool done = true;
-    for (const bool on : {false, true}) {
-        const std::unique_ptr<xcb_randr_set_crtc_config_reply_t, decltype(&std::free)> set(
-            xcb_randr_set_crtc_config_reply(c,
-                                            xcb_randr_set_crtc_config(c, crtc, XCB_CURRENT_TIME, resources->config_timestamp,
-                                                                      info->x, info->y, on ? info->mode : XCB_NONE,
-                                                                      info->rotation, on ? uint32_t(outputs.size()) : 0,
-                                                                      on ? outputs.data() : nullptr),
-                                            nullptr),
-            &std::free);
-        done = done && set && set->status == XCB_RANDR_SET_CONFIG_SUCCESS;
-    }
-    return done;
 }
 
 /** RandR's first event code on this server. */
