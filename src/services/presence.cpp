@@ -170,7 +170,9 @@ DisplayMirroring::DisplayMirroring(xcb_connection_t *connection, Reader read)
     const xcb_query_extension_reply_t *randr = xcb_get_extension_data(m_connection, &xcb_randr_id);
     if (!randr || !randr->present)
         return;
-    // The server speaks the client's version, so ask for the one the reading needs.
+    // The server keeps one RandR version per client, the one it was last asked for: ask for
+    // the newest these headers know, as Qt does on this same connection, since a lower one
+    // would take features from Qt.
     const auto version = replyTo(connection, &xcb_randr_query_version_reply,
                                  xcb_randr_query_version(m_connection, XCB_RANDR_MAJOR_VERSION, XCB_RANDR_MINOR_VERSION));
     if (!version || version->major_version < 1 || (version->major_version == 1 && version->minor_version < 3))

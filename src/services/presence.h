@@ -51,8 +51,7 @@ struct Crtc
 
 /**
  * Asks the X server of this open connection whether it shows the same picture on two
- * outputs: one round trip per screen plus one for the CRTCs. False without a connection
- * or RandR 1.3. It opens no connection of its own: connecting to an unreachable display
+ * outputs: two round trips per screen. False without a connection or RandR 1.3. It opens no connection of its own: connecting to an unreachable display
  * would hold up its caller.
  */
 [[nodiscard]] bool readMirroring(xcb_connection_t *connection);
