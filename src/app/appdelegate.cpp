@@ -27,10 +27,10 @@ AppDelegate::~AppDelegate() = default;
 namespace {
 
 /** Qt's own connection to the X server; none on another platform. */
-Display *x11Display()
+xcb_connection_t *x11Connection()
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->display() : nullptr;
+    return x11 ? x11->connection() : nullptr;
 }
 
 } // namespace
@@ -51,11 +51,9 @@ void AppDelegate::applicationDidFinishLaunching()
     for (const auto &feed : m_oddsSources)
         oddsSources.push_back(feed.get());
 
-    // The mirroring check reads the display over the application's own connection, so it
-    // never waits on connecting to an unreachable display.
     ModelPlatform platform;
-    platform.presence = [display = x11Display()] {
-        return Presence::State{Presence::microphoneInUse(), Presence::displayMirrored(display)};
+    platform.presence = [this] {
+        return Presence::State{Presence::microphoneInUse(), m_mirroring && m_mirroring->displayMirrored()};
     };
     m_model = std::make_unique<ScoreModel>(*m_source, std::move(oddsSources), &UserDefaults::standard(), std::nullopt,
                                            Clock::system(), std::move(platform));
@@ -66,6 +64,13 @@ void AppDelegate::applicationDidFinishLaunching()
         auto *offer = new UpdateOffer(Bundle::main().version(), this);
         offer->listenTo(*controller);
     }
-    m_model->start();
+    // The item goes up before the model's first tick (its presence check, the first requests,
+    // the desktop buses): that tick changes nothing the item's first rendering reads, and
+    // the user sees the item sooner.
     m_status = std::make_unique<StatusController>(*m_model, false);
+    // Mirroring is learnt from the server's notifications on the application's own
+    // connection: no wait on connecting to an unreachable display, and no request while
+    // nothing changes.
+    m_mirroring = std::make_unique<DisplayMirroring>(x11Connection());
+    m_model->start();
 }

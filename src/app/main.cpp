@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QStringList>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -44,6 +43,8 @@ int main(int argc, char *argv[])
 
     // The whole argument only: "--balldontlie=..." does not count.
     AppDelegate delegate(arguments.contains(u"--balldontlie"_s));
-    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    // Launching has finished once the application object is up. Started here rather than from
+    // the event loop, the status item is on the screen before the loop's first round of work.
+    delegate.applicationDidFinishLaunching();
     return app.exec();
 }

@@ -49,12 +49,15 @@ StatusController::StatusController(ScoreModel &model, bool forceHidden, StatusEn
     , m_model(model)
     , m_environment(std::move(environment))
     , m_item(std::make_unique<StatusItemWindow>(TeamColor::lightBar(), TeamColor::darkBar()))
-    , m_popover(std::make_unique<PopoverWindow>(new PopoverView(model, m_environment.views)))
-    , m_pill(std::make_unique<AlertPill>(*m_environment.clock, m_environment.screens))
+    // The popover's view waits for the first opening: the item goes up without waiting for it.
+    , m_popover(std::make_unique<PopoverWindow>(
+          PopoverWindow::ContentMaker([this] { return new PopoverView(m_model, m_environment.views); })))
     , m_forceHidden(forceHidden)
 {
     connect(m_item.get(), &StatusItemWindow::clicked, this, &StatusController::togglePopover);
     m_item->show();
+    // The pill waits for an alert; the item goes up without waiting for the pill's window.
+    m_pill = std::make_unique<AlertPill>(*m_environment.clock, m_environment.screens);
 
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(renderInterval);

@@ -47,7 +47,7 @@ public:
     /** The interval of the render timer, in milliseconds. */
     static constexpr int renderInterval = 250;
 
-    /** Builds the item, the popover, the pill and the timer, and renders once. */
+    /** Builds the item, the popover (its view when it first opens), the pill and the timer, and renders once. */
     StatusController(ScoreModel &model, bool forceHidden, StatusEnvironment environment = {}, QObject *parent = nullptr);
     ~StatusController() override;
 

@@ -17,17 +17,23 @@ void SystemNetworkPath::start()
     if (m_started)
         return;
     m_started = true;
+    // The first path arrives like every later one: from the event loop, after start() returns.
+    // Loading the backend (a plugin) waits until then too, so the application's start-up
+    // does not wait for it.
+    QTimer::singleShot(0, this, [this] { watch(); });
+}
 
+void SystemNetworkPath::watch()
+{
     if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         static bool logged = false;
         if (!std::exchange(logged, true))
             Log::notice("network: no reachability backend; the network counts as usable");
-        QTimer::singleShot(0, this, [this] { Q_EMIT pathUpdated(true); });
+        Q_EMIT pathUpdated(true);
         return;
     }
     connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this, [this] { deliverCurrent(); });
-    // The first path arrives like every later one: from the event loop, after start() returns.
-    QTimer::singleShot(0, this, [this] { deliverCurrent(); });
+    deliverCurrent();
 }
 
 void SystemNetworkPath::deliverCurrent()

@@ -35,6 +35,8 @@ public:
     void start() override;
 
 private:
+    /** Loads the reachability backend, follows its changes and delivers the current path. */
+    void watch();
     void deliverCurrent();
     bool m_started = false;
 };

@@ -1,15 +1,18 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
-// Xlib's display connection, as Qt hands it out.
-struct _XDisplay;
+// The X connection, as Qt hands it out.
+struct xcb_connection_t;
 
 /**
- * Signs of a call or a presentation: a microphone in use, a mirrored display. Stateless
- * checks; every failure answers false.
+ * Signs of a call or a presentation: a microphone in use, a mirrored display. Every
+ * failure answers false.
  */
 namespace Presence {
 
@@ -31,13 +34,6 @@ struct State
  */
 [[nodiscard]] bool microphoneInUse(const QString &root = QStringLiteral("/proc/asound"));
 
-/**
- * Whether the X display of this open connection shows the same picture on two outputs;
- * false without a connection or RandR. It opens no connection of its own: connecting to an
- * unreachable display would hold up its caller.
- */
-[[nodiscard]] bool displayMirrored(_XDisplay *display);
-
 /** One CRTC of the X screen as RandR reports it. */
 struct Crtc
 {
@@ -53,4 +49,52 @@ struct Crtc
 /** The mirroring rule: an active CRTC with two or more outputs, or two active CRTCs with the same rectangle. */
 [[nodiscard]] bool isMirrored(const std::vector<Crtc> &crtcs);
 
+/**
+ * Asks the X server of this open connection whether it shows the same picture on two
+ * outputs: two round trips per screen. False without a connection or RandR 1.3. It opens no connection of its own: connecting to an unreachable display
+ * would hold up its caller.
+ */
+[[nodiscard]] bool readMirroring(xcb_connection_t *connection);
+
 } // namespace Presence
+
+/**
+ * The mirroring answer, kept current from RandR's notifications of screen, CRTC and output
+ * changes on the application's own X connection: the layout is read on the first question
+ * and again on the first question after such a change, so while nothing changes a question
+ * sends no request. Qt reads the connection and hands every event to this filter on the
+ * main thread.
+ */
+class DisplayMirroring final : public QAbstractNativeEventFilter
+{
+    Q_DISABLE_COPY_MOVE(DisplayMirroring)
+
+public:
+    /** Reads the layout; `Presence::readMirroring` but in tests. */
+    using Reader = std::function<bool(xcb_connection_t *)>;
+
+    /**
+     * Asks `connection` for RandR's notifications and filters the application's native
+     * events for them. No connection, or a server without RandR 1.3: never mirrored. The
+     * connection must outlive this object.
+     */
+    explicit DisplayMirroring(xcb_connection_t *connection, Reader read = &Presence::readMirroring);
+    ~DisplayMirroring() override;
+
+    /** Whether a display is mirrored, as of the last change the server announced. */
+    [[nodiscard]] bool displayMirrored();
+
+    /** Notes RandR's change notifications among `message`s of type "xcb_generic_event_t"; never consumes one. */
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+private:
+    xcb_connection_t *m_connection = nullptr;
+    Reader m_read;
+    /** Where the notifications are asked for, one window per screen. */
+    std::vector<std::uint32_t> m_windows;
+    /** RandR's first event code; 0 while its notifications are not watched. */
+    std::uint8_t m_eventBase = 0;
+    /** The server announced a change since the layout was last read (or it never was). */
+    bool m_stale = true;
+    bool m_mirrored = false;
+};

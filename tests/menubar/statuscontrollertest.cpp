@@ -13,6 +13,7 @@
 #include "support/paintcounter.h"
 #include "support/waituntil.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
@@ -41,6 +42,32 @@ StatusItemFacts shown(QRectF frame, std::optional<Screen> screen)
 {
     return StatusItemFacts{true, true, true, frame, std::move(screen)};
 }
+
+/** Notes, for each top-level window as its native window is made, whether a status item was on the screen by then. */
+class WindowsMade : public QObject
+{
+public:
+    WindowsMade() { QCoreApplication::instance()->installEventFilter(this); }
+    ~WindowsMade() override { QCoreApplication::instance()->removeEventFilter(this); }
+    Q_DISABLE_COPY_MOVE(WindowsMade)
+
+    /** Class name of the window, and whether the item was shown before it was made. */
+    std::vector<std::pair<QString, bool>> made;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::WinIdChange && widget && widget->isWindow() && !qobject_cast<StatusItemWindow *>(widget)) {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            const bool itemShown = std::any_of(windows.begin(), windows.end(), [](const QWidget *window) {
+                return qobject_cast<const StatusItemWindow *>(window) && window->isVisible();
+            });
+            made.emplace_back(QString::fromLatin1(widget->metaObject()->className()), itemShown);
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -529,6 +556,33 @@ TEST_F(StatusControllerTest, OpeningThePopoverForcesAPollAndClosingDoesNot)
     controller.togglePopover();
     EXPECT_FALSE(controller.popover().isShown());
     EXPECT_EQ(model->nextPollAt(), later);
+}
+
+TEST_F(StatusControllerTest, ThePopoversViewIsBuiltWhenItFirstOpensAndKept)
+{
+    StatusController &controller = makeController();
+    EXPECT_TRUE(controller.item().isVisible());
+    EXPECT_EQ(controller.popover().content(), nullptr);
+    EXPECT_EQ(controller.popover().findChild<PopoverView *>(), nullptr) << "built before anyone asked for it";
+
+    controller.togglePopover();
+    auto *view = qobject_cast<PopoverView *>(controller.popover().content());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    controller.togglePopover();
+    controller.togglePopover();
+    EXPECT_EQ(controller.popover().content(), view) << "one view for the life of the controller";
+    EXPECT_EQ(controller.popover().findChildren<PopoverView *>().size(), 1);
+}
+
+TEST_F(StatusControllerTest, TheItemIsShownBeforeAnyOtherWindowIsMade)
+{
+    WindowsMade windows;
+    makeController();
+    // The pill's panel makes its native window at once, for the desktop hints.
+    ASSERT_FALSE(windows.made.empty());
+    for (const auto &[name, itemShown] : windows.made)
+        EXPECT_TRUE(itemShown) << name.toStdString() << " was made before the item was shown";
 }
 
 TEST_F(StatusControllerTest, ThePopoverOpensAtTheHeightOfGamesThatCameAfterStartup)

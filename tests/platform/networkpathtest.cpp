@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QNetworkInformation>
 
 #include <gtest/gtest.h>
 
@@ -21,4 +22,21 @@ TEST(SystemNetworkPath, DeliversTheFirstPathFromTheEventLoop)
     while (waited.elapsed() < 200)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(delivered.size(), 1u);
+}
+
+TEST(SystemNetworkPath, LoadsItsBackendOnlyOnceTheEventLoopRuns)
+{
+    // Loading a plugin at start() would hold up whatever the application starts next.
+    ASSERT_EQ(QNetworkInformation::instance(), nullptr) << "another test of this process loaded a backend";
+    SystemNetworkPath path;
+    path.start();
+    EXPECT_EQ(QNetworkInformation::instance(), nullptr);
+
+    bool delivered = false;
+    QObject::connect(&path, &NetworkPath::pathUpdated, [&] { delivered = true; });
+    QElapsedTimer waited;
+    waited.start();
+    while (!delivered && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(delivered);
 }

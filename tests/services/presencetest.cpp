@@ -1,14 +1,19 @@
 #include "services/presence.h"
 
 #include "support/fixtures.h"
+#include "support/randrswitch.h"
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
-// Xlib's macros (None, Bool, Status, ...) come last so they cannot reach another header.
-#include <X11/Xlib.h>
+#include <cstdlib>
+#include <memory>
+
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -35,6 +40,132 @@ struct CrtcCase
 QUENZO_PRINT_CASE_BY_NAME(CrtcCase)
 
 class MirroringRule : public ::testing::TestWithParam<CrtcCase>
+{
+};
+
+/** An X server of the test's own; `arguments` go after the display's. */
+class Xvfb
+{
+public:
+    explicit Xvfb(const QStringList &arguments = {})
+    {
+        const QString program = QStandardPaths::findExecutable(u"Xvfb"_s);
+        if (program.isEmpty())
+            return;
+        // -displayfd picks a free display and prints its number once the server accepts clients.
+        m_server.start(program, QStringList{u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s,
+                                            u"800x600x24"_s}
+                                    + arguments);
+        if (!m_server.waitForStarted(5000))
+            return;
+        QByteArray number;
+        while (!number.contains('\n') && m_server.waitForReadyRead(5000))
+            number += m_server.readAllStandardOutput();
+        if (number.contains('\n'))
+            m_display = ":" + number.trimmed();
+    }
+    ~Xvfb()
+    {
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+    Xvfb(const Xvfb &) = delete;
+    Xvfb &operator=(const Xvfb &) = delete;
+
+    static bool isInstalled() { return !QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty(); }
+    /** Empty when the server did not come up. */
+    [[nodiscard]] const QByteArray &display() const { return m_display; }
+
+private:
+    QProcess m_server;
+    QByteArray m_display;
+};
+
+/** A client connection; none when it failed. */
+struct Connection
+{
+    explicit Connection(const QByteArray &display)
+        : connection(xcb_connect(display.constData(), nullptr))
+    {
+        if (xcb_connection_has_error(connection)) {
+            xcb_disconnect(connection);
+            connection = nullptr;
+        }
+    }
+    ~Connection()
+    {
+        if (connection)
+            xcb_disconnect(connection);
+    }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    xcb_connection_t *connection = nullptr;
+};
+
+/** How many requests the connection sent since the last call (a no-op request counts the gap). */
+class RequestCounter
+{
+public:
+    explicit RequestCounter(xcb_connection_t *connection)
+        : m_connection(connection)
+        , m_last(xcb_no_operation(connection).sequence)
+    {
+    }
+    unsigned sent()
+    {
+        const unsigned now = xcb_no_operation(m_connection).sequence;
+        const unsigned between = now - m_last - 1;
+        m_last = now;
+        return between;
+    }
+
+private:
+    xcb_connection_t *m_connection;
+    unsigned m_last;
+};
+
+/** Hands every event that has come in on `connection` to `filter`, as Qt's event loop does. */
+int deliverEvents(xcb_connection_t *connection, QAbstractNativeEventFilter &filter)
+{
+    // A round trip: every event the server sent before it has arrived after it.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    int delivered = 0;
+    while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
+        filter.nativeEventFilter("xcb_generic_event_t", event, nullptr);
+        std::free(event);
+        ++delivered;
+    }
+    return delivered;
+}
+
+/** RandR's first event code on this server. */
+std::uint8_t randrEventBase(xcb_connection_t *connection)
+{
+    const xcb_query_extension_reply_t *randr = xcb_get_extension_data(connection, &xcb_randr_id);
+    return randr && randr->present ? randr->first_event : 0;
+}
+
+/** A made-up event of this type and, for RandR's notify, this sub-code. */
+xcb_generic_event_t event(std::uint8_t type, std::uint8_t subCode = 0)
+{
+    xcb_generic_event_t event{};
+    event.response_type = type;
+    event.pad0 = subCode; // the second byte: RandR's sub-code
+    return event;
+}
+
+struct NotificationCase
+{
+    const char *name;
+    /** From RandR's first event code; negative: a core event of that code. */
+    int randrOffset;
+    std::uint8_t subCode;
+    bool rereads;
+};
+QUENZO_PRINT_CASE_BY_NAME(NotificationCase)
+
+class MirroringNotifications : public ::testing::TestWithParam<NotificationCase>
 {
 };
 
@@ -86,32 +217,169 @@ INSTANTIATE_TEST_SUITE_P(
         CrtcCase{"IdleCrtcWithAnOutputListIsIgnored", {{false, 0, 0, 0, 0, 2}}, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(Presence, NoDisplayIsNotMirrored)
+TEST(DisplayMirroring, NoDisplayIsNotMirrored)
 {
-    EXPECT_FALSE(Presence::displayMirrored(nullptr));
+    EXPECT_FALSE(Presence::readMirroring(nullptr));
+    int reads = 0;
+    DisplayMirroring mirroring(nullptr, [&](xcb_connection_t *) {
+        ++reads;
+        return true;
+    });
+    EXPECT_FALSE(mirroring.displayMirrored());
+    EXPECT_EQ(reads, 0);
 }
 
-TEST(Presence, SingleScreenOfARealServerIsNotMirrored)
+TEST(DisplayMirroring, SingleScreenOfARealServerIsNotMirrored)
 {
-    const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_s);
-    if (xvfb.isEmpty())
+    if (!Xvfb::isInstalled())
         GTEST_SKIP() << "Xvfb is not installed";
-    QProcess server;
-    // -displayfd picks a free display and prints its number once the server accepts clients.
-    server.start(xvfb, {u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s, u"800x600x24"_s});
-    ASSERT_TRUE(server.waitForStarted(5000));
-    QByteArray number;
-    while (!number.contains('\n') && server.waitForReadyRead(5000))
-        number += server.readAllStandardOutput();
-    ASSERT_TRUE(number.contains('\n')) << "Xvfb did not report its display";
+    const Xvfb server;
+    ASSERT_FALSE(server.display().isEmpty()) << "Xvfb did not report its display";
+    const Connection own(server.display());
+    ASSERT_NE(own.connection, nullptr);
 
-    Display *display = XOpenDisplay((":" + number.trimmed()).constData());
-    ASSERT_NE(display, nullptr);
-    EXPECT_FALSE(Presence::displayMirrored(display));
+    EXPECT_FALSE(Presence::readMirroring(own.connection));
+    DisplayMirroring mirroring(own.connection);
+    EXPECT_FALSE(mirroring.displayMirrored());
     // The connection is the caller's: still usable afterwards.
-    EXPECT_GT(XScreenCount(display), 0);
-    XCloseDisplay(display);
+    EXPECT_EQ(xcb_connection_has_error(own.connection), 0);
+}
 
-    server.terminate();
-    server.waitForFinished(5000);
+TEST(DisplayMirroring, AsksTheServerOnlyAfterItAnnouncedAChange)
+{
+    if (!Xvfb::isInstalled())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const Xvfb server;
+    ASSERT_FALSE(server.display().isEmpty()) << "Xvfb did not report its display";
+    const Connection own(server.display());
+    ASSERT_NE(own.connection, nullptr);
+    DisplayMirroring mirroring(own.connection);
+    RequestCounter requests(own.connection);
+
+    EXPECT_FALSE(mirroring.displayMirrored());
+    EXPECT_GT(requests.sent(), 0u) << "the first question reads the layout";
+    for (int second = 0; second < 5; ++second)
+        EXPECT_FALSE(mirroring.displayMirrored());
+    EXPECT_EQ(requests.sent(), 0u) << "an unchanged layout is answered from what was read";
+
+    ASSERT_TRUE(switchCrtcOffAndOn(server.display()));
+    EXPECT_GT(deliverEvents(own.connection, mirroring), 0);
+    requests.sent();
+    EXPECT_FALSE(mirroring.displayMirrored());
+    EXPECT_GT(requests.sent(), 0u) << "a change reads the layout again";
+    EXPECT_FALSE(mirroring.displayMirrored());
+    EXPECT_EQ(requests.sent(), 0u) << "once";
+}
+
+TEST(DisplayMirroring, AnswersWhatTheLayoutSaidAfterTheLastChange)
+{
+    if (!Xvfb::isInstalled())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const Xvfb server;
+    ASSERT_FALSE(server.display().isEmpty()) << "Xvfb did not report its display";
+    const Connection own(server.display());
+    ASSERT_NE(own.connection, nullptr);
+    // Xvfb has one CRTC and cannot mirror: the layout it reports is made up here.
+    bool layoutMirrored = false;
+    int reads = 0;
+    DisplayMirroring mirroring(own.connection, [&](xcb_connection_t *connection) {
+        EXPECT_EQ(connection, own.connection);
+        ++reads;
+        return layoutMirrored;
+    });
+
+    EXPECT_FALSE(mirroring.displayMirrored());
+    layoutMirrored = true;
+    EXPECT_FALSE(mirroring.displayMirrored()) << "no change announced, nothing read";
+    EXPECT_EQ(reads, 1);
+
+    // One switch announces several changes at once (screen, CRTC, output); they make one read.
+    ASSERT_TRUE(switchCrtcOffAndOn(server.display()));
+    EXPECT_GT(deliverEvents(own.connection, mirroring), 1);
+    EXPECT_TRUE(mirroring.displayMirrored());
+    EXPECT_TRUE(mirroring.displayMirrored());
+    EXPECT_EQ(reads, 2);
+
+    layoutMirrored = false;
+    ASSERT_TRUE(switchCrtcOffAndOn(server.display()));
+    deliverEvents(own.connection, mirroring);
+    EXPECT_FALSE(mirroring.displayMirrored());
+    EXPECT_EQ(reads, 3);
+}
+
+TEST_P(MirroringNotifications, ReadTheLayoutAgainOnlyForChangesOfThePicture)
+{
+    if (!Xvfb::isInstalled())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const Xvfb server;
+    ASSERT_FALSE(server.display().isEmpty()) << "Xvfb did not report its display";
+    const Connection own(server.display());
+    ASSERT_NE(own.connection, nullptr);
+    const std::uint8_t base = randrEventBase(own.connection);
+    ASSERT_GT(base, 0);
+    int reads = 0;
+    DisplayMirroring mirroring(own.connection, [&](xcb_connection_t *) {
+        ++reads;
+        return false;
+    });
+    EXPECT_FALSE(mirroring.displayMirrored());
+
+    const NotificationCase &row = GetParam();
+    xcb_generic_event_t notification
+        = event(std::uint8_t(row.randrOffset < 0 ? -row.randrOffset : base + row.randrOffset), row.subCode);
+    EXPECT_FALSE(mirroring.nativeEventFilter("xcb_generic_event_t", &notification, nullptr)) << "never consumed";
+    EXPECT_FALSE(mirroring.displayMirrored());
+    EXPECT_EQ(reads, row.rereads ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, MirroringNotifications,
+    ::testing::Values(NotificationCase{"ScreenChange", XCB_RANDR_SCREEN_CHANGE_NOTIFY, 0, true},
+                      NotificationCase{"CrtcChange", XCB_RANDR_NOTIFY, XCB_RANDR_NOTIFY_CRTC_CHANGE, true},
+                      NotificationCase{"OutputChange", XCB_RANDR_NOTIFY, XCB_RANDR_NOTIFY_OUTPUT_CHANGE, true},
+                      // Backlight and EDID properties change no picture.
+                      NotificationCase{"OutputProperty", XCB_RANDR_NOTIFY, XCB_RANDR_NOTIFY_OUTPUT_PROPERTY, false},
+                      NotificationCase{"SentByAnotherClient", XCB_RANDR_SCREEN_CHANGE_NOTIFY | 0x80, 0, true},
+                      NotificationCase{"CoreEvent", -XCB_PROPERTY_NOTIFY, 0, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DisplayMirroring, EventsOfAnotherKindAreNotXcbEvents)
+{
+    if (!Xvfb::isInstalled())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const Xvfb server;
+    ASSERT_FALSE(server.display().isEmpty()) << "Xvfb did not report its display";
+    const Connection own(server.display());
+    ASSERT_NE(own.connection, nullptr);
+    int reads = 0;
+    DisplayMirroring mirroring(own.connection, [&](xcb_connection_t *) {
+        ++reads;
+        return false;
+    });
+    EXPECT_FALSE(mirroring.displayMirrored());
+    xcb_generic_event_t notification = event(randrEventBase(own.connection) + XCB_RANDR_SCREEN_CHANGE_NOTIFY);
+    mirroring.nativeEventFilter("windows_generic_MSG", &notification, nullptr);
+    EXPECT_FALSE(mirroring.displayMirrored());
+    EXPECT_EQ(reads, 1);
+}
+
+TEST(DisplayMirroring, ServerWithoutRandrIsNeverMirrored)
+{
+    if (!Xvfb::isInstalled())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const Xvfb server({u"-extension"_s, u"RANDR"_s});
+    ASSERT_FALSE(server.display().isEmpty()) << "Xvfb did not report its display";
+    const Connection own(server.display());
+    ASSERT_NE(own.connection, nullptr);
+    ASSERT_EQ(randrEventBase(own.connection), 0) << "RandR is still there";
+
+    EXPECT_FALSE(Presence::readMirroring(own.connection));
+    int reads = 0;
+    DisplayMirroring mirroring(own.connection, [&](xcb_connection_t *) {
+        ++reads;
+        return true;
+    });
+    EXPECT_FALSE(mirroring.displayMirrored());
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(xcb_connection_has_error(own.connection), 0);
 }

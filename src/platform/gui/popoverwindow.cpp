@@ -1,5 +1,6 @@
 #include "popoverwindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -34,8 +35,15 @@ void layOutDeepestFirst(QWidget *widget)
 } // namespace
 
 PopoverWindow::PopoverWindow(QWidget *content, QWidget *parent)
+    : PopoverWindow(ContentMaker{}, parent)
+{
+    m_content = content;
+    layout()->addWidget(content);
+}
+
+PopoverWindow::PopoverWindow(ContentMaker makeContent, QWidget *parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
-    , m_content(content)
+    , m_makeContent(std::move(makeContent))
 {
     // A click on the status item while open only closes the popover; replaying that press
     // to the item would open it again at once.
@@ -45,16 +53,23 @@ PopoverWindow::PopoverWindow(QWidget *content, QWidget *parent)
     layout->setSpacing(0);
     // The window takes the content's size hint and follows it.
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(content);
 }
 
 PopoverWindow::~PopoverWindow() = default;
 
 void PopoverWindow::showBelow(const QRect &anchor)
 {
+    if (!m_content && m_makeContent) {
+        m_content = m_makeContent();
+        m_makeContent = {};
+        layout()->addWidget(m_content);
+    }
     m_anchor = anchor;
+    // Noted while closed, so opening hands it the focus again.
+    if (m_focused && !isVisible() && m_focused->isVisibleTo(this))
+        m_focused->setFocus(Qt::PopupFocusReason);
     ensurePolished();
-    if (!isVisible())
+    if (!isVisible() && m_content)
         layOutDeepestFirst(m_content);
     adjustSize();
     place();
@@ -69,6 +84,18 @@ void PopoverWindow::resizeEvent(QResizeEvent *event)
     // The content grew or shrank while open.
     if (isVisible())
         place();
+}
+
+void PopoverWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // With no other window of ours active, Qt leaves the keyboard focus in a closed popup,
+    // and a line edit there would blink its unseen cursor twice a second for as long as
+    // the popover stays closed.
+    QWidget *focused = QApplication::focusWidget();
+    m_focused = focused && isAncestorOf(focused) ? focused : nullptr;
+    if (m_focused)
+        m_focused->clearFocus();
 }
 
 void PopoverWindow::place()

@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
+
+#include <functional>
 
 /**
  * The popover: a frameless popup that shows its content below an anchor, kept inside the
  * screen, and closes when the user clicks anywhere else. Its size follows the content's
  * size hint, also for what changed while it was closed, and it stays inside the screen as
- * that size changes.
+ * that size changes. Its content may wait to be built until it first opens.
  */
 class PopoverWindow : public QWidget
 {
@@ -17,10 +20,16 @@ class PopoverWindow : public QWidget
     Q_DISABLE_COPY_MOVE(PopoverWindow)
 
 public:
+    /** Builds the content; the popover takes ownership of it. */
+    using ContentMaker = std::function<QWidget *()>;
+
     /** Takes ownership of `content`. */
     explicit PopoverWindow(QWidget *content, QWidget *parent = nullptr);
+    /** Builds its content with `makeContent` when it first opens. */
+    explicit PopoverWindow(ContentMaker makeContent, QWidget *parent = nullptr);
     ~PopoverWindow() override;
 
+    /** None until built. */
     [[nodiscard]] QWidget *content() const { return m_content; }
 
     /** Opens below `anchor`, a rectangle in Qt's global coordinates. */
@@ -35,11 +44,15 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     /** Moves below the anchor of the last showBelow(), inside its screen. */
     void place();
 
-    QWidget *m_content;
+    QWidget *m_content = nullptr;
+    ContentMaker m_makeContent;
     QRect m_anchor;
+    /** What had the keyboard focus when the popover closed; it gets it back when it opens. */
+    QPointer<QWidget> m_focused;
 };

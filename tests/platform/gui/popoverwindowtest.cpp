@@ -2,9 +2,13 @@
 
 #include "platform/gui/popoverwindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
+#include <QTimerEvent>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -25,6 +29,38 @@ QWidget *block(int height)
     widget->setFixedSize(340, height);
     return widget;
 }
+
+/** Runs the event loop for `ms` milliseconds. */
+void runFor(int ms)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+/** Counts the timer events that reach the objects it watches. */
+class TimerEvents : public QObject
+{
+public:
+    /** Watches the helper objects a widget keeps for itself, such as a line edit's cursor. */
+    void watchHelpersOf(QWidget &widget)
+    {
+        for (QObject *child : widget.children()) {
+            if (!child->isWidgetType())
+                child->installEventFilter(this);
+        }
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer)
+            ++count;
+        return false;
+    }
+};
 
 struct PlacementCase
 {
@@ -68,6 +104,27 @@ TEST(PopoverWindow, TakesItsContentsSize)
     EXPECT_EQ(popover.size(), QSize(340, 300));
     popover.close();
     EXPECT_FALSE(popover.isShown());
+}
+
+TEST(PopoverWindow, BuildsItsContentWhenItFirstOpens)
+{
+    int built = 0;
+    PopoverWindow popover([&] {
+        ++built;
+        return block(120);
+    });
+    EXPECT_EQ(built, 0);
+    EXPECT_EQ(popover.content(), nullptr);
+
+    popover.showBelow(QRect(300, 0, 80, 22));
+    EXPECT_EQ(built, 1);
+    ASSERT_NE(popover.content(), nullptr);
+    EXPECT_EQ(popover.content()->parentWidget(), &popover);
+    EXPECT_EQ(popover.size(), QSize(340, 120)) << "opens at the size of what it just built";
+    popover.close();
+    popover.showBelow(QRect(300, 0, 80, 22));
+    EXPECT_EQ(built, 1);
+    popover.close();
 }
 
 TEST(PopoverWindow, OpensAtTheSizeOfWhatChangedInsideWhileItWasClosed)
@@ -116,5 +173,36 @@ TEST(PopoverWindow, StaysInsideTheScreenAsItsContentGrowsWhileOpen)
     content->setFixedSize(340, 100);
     settle();
     EXPECT_EQ(popover.geometry(), QRect(QPoint(popover.x(), item.bottom() + 1), QSize(340, 100)));
+    popover.close();
+}
+
+TEST(PopoverWindow, LeavesNoCursorBlinkingWhileClosedAndFocusesItAgainOnOpening)
+{
+    ASSERT_GT(QApplication::cursorFlashTime(), 0);
+    auto *content = new QWidget;
+    content->setFixedSize(340, 100);
+    auto *search = new QLineEdit(content);
+    PopoverWindow popover(content);
+    const QRect item(300, 0, 80, 22);
+    popover.showBelow(item);
+    settle();
+    search->setFocus();
+    ASSERT_TRUE(search->hasFocus());
+    TimerEvents blinks;
+    blinks.watchHelpersOf(*search);
+    // The cursor blinks twice in a flash time.
+    runFor(QApplication::cursorFlashTime() + 200);
+    ASSERT_GT(blinks.count, 0) << "the open popover's cursor does not blink: nothing to show";
+
+    popover.close();
+    settle();
+    blinks.count = 0;
+    runFor(QApplication::cursorFlashTime() + 200);
+    EXPECT_EQ(blinks.count, 0) << "a closed popover keeps waking the application";
+    EXPECT_FALSE(search->hasFocus());
+
+    popover.showBelow(item);
+    settle();
+    EXPECT_TRUE(search->hasFocus());
     popover.close();
 }
