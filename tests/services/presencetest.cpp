@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
@@ -103,6 +104,31 @@ struct Connection
     xcb_connection_t *connection = nullptr;
 };
 
+/** A test on an X server of its own, reached through a client connection of the test's. */
+template<typename Base>
+class OnXvfb : public Base
+{
+protected:
+    void SetUp() override
+    {
+        if (!Xvfb::isInstalled())
+            GTEST_SKIP() << "Xvfb is not installed";
+        m_server.emplace();
+        ASSERT_FALSE(m_server->display().isEmpty()) << "Xvfb did not report its display";
+        m_own.emplace(m_server->display());
+        ASSERT_NE(m_own->connection, nullptr);
+    }
+
+    const Xvfb &server() const { return *m_server; }
+    xcb_connection_t *own() const { return m_own->connection; }
+
+private:
+    std::optional<Xvfb> m_server;
+    std::optional<Connection> m_own;
+};
+
+using MirroringOnXvfb = OnXvfb<::testing::Test>;
+
 /** How many requests the connection sent since the last call (a no-op request counts the gap). */
 class RequestCounter
 {
@@ -165,7 +191,7 @@ struct NotificationCase
 };
 QUENZO_PRINT_CASE_BY_NAME(NotificationCase)
 
-class MirroringNotifications : public ::testing::TestWithParam<NotificationCase>
+class MirroringNotifications : public OnXvfb<::testing::TestWithParam<NotificationCase>>
 {
 };
 
@@ -229,32 +255,20 @@ TEST(DisplayMirroring, NoDisplayIsNotMirrored)
     EXPECT_EQ(reads, 0);
 }
 
-TEST(DisplayMirroring, SingleScreenOfARealServerIsNotMirrored)
+TEST_F(MirroringOnXvfb, SingleScreenOfARealServerIsNotMirrored)
 {
-    if (!Xvfb::isInstalled())
-        GTEST_SKIP() << "Xvfb is not installed";
-    const Xvfb server;
-    ASSERT_FALSE(server.display().isEmpty()) << "Xvfb did not report its display";
-    const Connection own(server.display());
-    ASSERT_NE(own.connection, nullptr);
 
-    EXPECT_FALSE(Presence::readMirroring(own.connection));
-    DisplayMirroring mirroring(own.connection);
+    EXPECT_FALSE(Presence::readMirroring(own()));
+    DisplayMirroring mirroring(own());
     EXPECT_FALSE(mirroring.displayMirrored());
     // The connection is the caller's: still usable afterwards.
-    EXPECT_EQ(xcb_connection_has_error(own.connection), 0);
+    EXPECT_EQ(xcb_connection_has_error(own()), 0);
 }
 
-TEST(DisplayMirroring, AsksTheServerOnlyAfterItAnnouncedAChange)
+TEST_F(MirroringOnXvfb, AsksTheServerOnlyAfterItAnnouncedAChange)
 {
-    if (!Xvfb::isInstalled())
-        GTEST_SKIP() << "Xvfb is not installed";
-    const Xvfb server;
-    ASSERT_FALSE(server.display().isEmpty()) << "Xvfb did not report its display";
-    const Connection own(server.display());
-    ASSERT_NE(own.connection, nullptr);
-    DisplayMirroring mirroring(own.connection);
-    RequestCounter requests(own.connection);
+    DisplayMirroring mirroring(own());
+    RequestCounter requests(own());
 
     EXPECT_FALSE(mirroring.displayMirrored());
     EXPECT_GT(requests.sent(), 0u) << "the first question reads the layout";
@@ -262,8 +276,8 @@ TEST(DisplayMirroring, AsksTheServerOnlyAfterItAnnouncedAChange)
         EXPECT_FALSE(mirroring.displayMirrored());
     EXPECT_EQ(requests.sent(), 0u) << "an unchanged layout is answered from what was read";
 
-    ASSERT_TRUE(switchCrtcOffAndOn(server.display()));
-    EXPECT_GT(deliverEvents(own.connection, mirroring), 0);
+    ASSERT_TRUE(switchCrtcOffAndOn(server().display()));
+    EXPECT_GT(deliverEvents(own(), mirroring), 0);
     requests.sent();
     EXPECT_FALSE(mirroring.displayMirrored());
     EXPECT_GT(requests.sent(), 0u) << "a change reads the layout again";
@@ -271,19 +285,13 @@ TEST(DisplayMirroring, AsksTheServerOnlyAfterItAnnouncedAChange)
     EXPECT_EQ(requests.sent(), 0u) << "once";
 }
 
-TEST(DisplayMirroring, AnswersWhatTheLayoutSaidAfterTheLastChange)
+TEST_F(MirroringOnXvfb, AnswersWhatTheLayoutSaidAfterTheLastChange)
 {
-    if (!Xvfb::isInstalled())
-        GTEST_SKIP() << "Xvfb is not installed";
-    const Xvfb server;
-    ASSERT_FALSE(server.display().isEmpty()) << "Xvfb did not report its display";
-    const Connection own(server.display());
-    ASSERT_NE(own.connection, nullptr);
     // Xvfb has one CRTC and cannot mirror: the layout it reports is made up here.
     bool layoutMirrored = false;
     int reads = 0;
-    DisplayMirroring mirroring(own.connection, [&](xcb_connection_t *connection) {
-        EXPECT_EQ(connection, own.connection);
+    DisplayMirroring mirroring(own(), [&](xcb_connection_t *connection) {
+        EXPECT_EQ(connection, own());
         ++reads;
         return layoutMirrored;
     });
@@ -294,31 +302,25 @@ TEST(DisplayMirroring, AnswersWhatTheLayoutSaidAfterTheLastChange)
     EXPECT_EQ(reads, 1);
 
     // One switch announces several changes at once (screen, CRTC, output); they make one read.
-    ASSERT_TRUE(switchCrtcOffAndOn(server.display()));
-    EXPECT_GT(deliverEvents(own.connection, mirroring), 1);
+    ASSERT_TRUE(switchCrtcOffAndOn(server().display()));
+    EXPECT_GT(deliverEvents(own(), mirroring), 1);
     EXPECT_TRUE(mirroring.displayMirrored());
     EXPECT_TRUE(mirroring.displayMirrored());
     EXPECT_EQ(reads, 2);
 
     layoutMirrored = false;
-    ASSERT_TRUE(switchCrtcOffAndOn(server.display()));
-    deliverEvents(own.connection, mirroring);
+    ASSERT_TRUE(switchCrtcOffAndOn(server().display()));
+    deliverEvents(own(), mirroring);
     EXPECT_FALSE(mirroring.displayMirrored());
     EXPECT_EQ(reads, 3);
 }
 
 TEST_P(MirroringNotifications, ReadTheLayoutAgainOnlyForChangesOfThePicture)
 {
-    if (!Xvfb::isInstalled())
-        GTEST_SKIP() << "Xvfb is not installed";
-    const Xvfb server;
-    ASSERT_FALSE(server.display().isEmpty()) << "Xvfb did not report its display";
-    const Connection own(server.display());
-    ASSERT_NE(own.connection, nullptr);
-    const std::uint8_t base = randrEventBase(own.connection);
+    const std::uint8_t base = randrEventBase(own());
     ASSERT_GT(base, 0);
     int reads = 0;
-    DisplayMirroring mirroring(own.connection, [&](xcb_connection_t *) {
+    DisplayMirroring mirroring(own(), [&](xcb_connection_t *) {
         ++reads;
         return false;
     });
@@ -343,21 +345,15 @@ INSTANTIATE_TEST_SUITE_P(
                       NotificationCase{"CoreEvent", -XCB_PROPERTY_NOTIFY, 0, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(DisplayMirroring, EventsOfAnotherKindAreNotXcbEvents)
+TEST_F(MirroringOnXvfb, EventsOfAnotherKindAreNotXcbEvents)
 {
-    if (!Xvfb::isInstalled())
-        GTEST_SKIP() << "Xvfb is not installed";
-    const Xvfb server;
-    ASSERT_FALSE(server.display().isEmpty()) << "Xvfb did not report its display";
-    const Connection own(server.display());
-    ASSERT_NE(own.connection, nullptr);
     int reads = 0;
-    DisplayMirroring mirroring(own.connection, [&](xcb_connection_t *) {
+    DisplayMirroring mirroring(own(), [&](xcb_connection_t *) {
         ++reads;
         return false;
     });
     EXPECT_FALSE(mirroring.displayMirrored());
-    xcb_generic_event_t notification = event(randrEventBase(own.connection) + XCB_RANDR_SCREEN_CHANGE_NOTIFY);
+    xcb_generic_event_t notification = event(randrEventBase(own()) + XCB_RANDR_SCREEN_CHANGE_NOTIFY);
     mirroring.nativeEventFilter("windows_generic_MSG", &notification, nullptr);
     EXPECT_FALSE(mirroring.displayMirrored());
     EXPECT_EQ(reads, 1);
