@@ -58,6 +58,42 @@ std::vector<X11Window> popupsOfWidth(const X11Client &client, int width)
     return popups;
 }
 
+/** The built app on the X server `display`, reading its feeds from `server`; killed when it goes. */
+class AppOnScreen
+{
+public:
+    AppOnScreen(const QString &display, const FixtureServer &server)
+    {
+        QProcessEnvironment environment = appEnvironment(m_home, server);
+        environment.insert(u"DISPLAY"_s, display);
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QStringLiteral(QUENZO_EXECUTABLE), {});
+    }
+    ~AppOnScreen()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    AppOnScreen(const AppOnScreen &) = delete;
+    AppOnScreen &operator=(const AppOnScreen &) = delete;
+
+    bool started() { return m_home.isValid() && m_process.waitForStarted(5000); }
+    /** Whether it still runs; takes in what it wrote to stderr meanwhile. */
+    bool running()
+    {
+        errors += m_process.readAllStandardError();
+        return m_process.state() == QProcess::Running;
+    }
+
+    /** What it wrote to stderr, as of the last running(). */
+    QByteArray errors;
+
+private:
+    QTemporaryDir m_home;
+    QProcess m_process;
+};
+
 Team team(const char *id, const char *abbreviation, const char *colour)
 {
     return Team{QString::fromLatin1(id), QString::fromLatin1(abbreviation), {}, {}, QString::fromLatin1(colour), std::nullopt,
@@ -77,21 +113,11 @@ TEST(StatusItemEndToEnd, ShowsTheGameReservesItsStripAndOpensThePopover)
     server.route(u"/football/nfl/scoreboard"_s, 200, fixture(u"e2e/scoreboard-live-colours.json"_s));
     server.route(u"/football/nfl/teams/12/schedule"_s, 200, fixture(u"e2e/schedule-empty.json"_s));
 
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    QProcessEnvironment environment = appEnvironment(home, server);
-    environment.insert(u"DISPLAY"_s, xvfb.display());
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
 
-    QProcess app;
-    app.setProcessEnvironment(environment);
-    app.start(QStringLiteral(QUENZO_EXECUTABLE), {});
-    ASSERT_TRUE(app.waitForStarted(5000));
-    QByteArray errors;
-    const auto running = [&] {
-        errors += app.readAllStandardError();
-        return app.state() == QProcess::Running;
-    };
+    AppOnScreen app(xvfb.display(), server);
+    ASSERT_TRUE(app.started());
+    const QByteArray &errors = app.errors;
+    const auto running = [&] { return app.running(); };
 
     // The item appears at the top right with the game's title in team colours.
     std::optional<X11Window> item;
@@ -111,7 +137,7 @@ TEST(StatusItemEndToEnd, ShowsTheGameReservesItsStripAndOpensThePopover)
         30000);
     saveScreenshot(shot, u"statusitem-xvfb"_s);
     ASSERT_TRUE(titled && item) << errors.toStdString();
-    ASSERT_EQ(app.state(), QProcess::Running) << errors.toStdString();
+    ASSERT_TRUE(running()) << errors.toStdString();
     EXPECT_EQ(item->geometry.height(), 22);
     EXPECT_EQ(item->geometry.top(), 0);
     EXPECT_EQ(item->geometry.right(), screenSize.width() - 1);
@@ -161,9 +187,6 @@ TEST(StatusItemEndToEnd, ShowsTheGameReservesItsStripAndOpensThePopover)
     screen.click(QPoint(100, 400));
     EXPECT_TRUE(waitUntil([&] { return popupsOfWidth(screen, 340).empty(); }, 10000));
     EXPECT_TRUE(running()) << errors.toStdString();
-
-    app.kill();
-    app.waitForFinished(5000);
 }
 
 TEST(StatusItemEndToEnd, AFiveThousandCharacterTitleTakesHalfOfAWideScreenAndTheItemStillOpens)
@@ -182,20 +205,10 @@ TEST(StatusItemEndToEnd, AFiveThousandCharacterTitleTakesHalfOfAWideScreenAndThe
     server.route(u"/football/nfl/scoreboard"_s, 200, scoreboard);
     server.route(u"/football/nfl/teams/12/schedule"_s, 200, fixture(u"e2e/schedule-empty.json"_s));
 
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    QProcessEnvironment environment = appEnvironment(home, server);
-    environment.insert(u"DISPLAY"_s, xvfb.display());
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-    QProcess app;
-    app.setProcessEnvironment(environment);
-    app.start(QStringLiteral(QUENZO_EXECUTABLE), {});
-    ASSERT_TRUE(app.waitForStarted(5000));
-    QByteArray errors;
-    const auto running = [&] {
-        errors += app.readAllStandardError();
-        return app.state() == QProcess::Running;
-    };
+    AppOnScreen app(xvfb.display(), server);
+    ASSERT_TRUE(app.started());
+    const QByteArray &errors = app.errors;
+    const auto running = [&] { return app.running(); };
 
     // Half the screen's width at its top right, and seen.
     std::optional<X11Window> item;
@@ -234,7 +247,4 @@ TEST(StatusItemEndToEnd, AFiveThousandCharacterTitleTakesHalfOfAWideScreenAndThe
     ASSERT_EQ(popovers.size(), 1u) << errors.toStdString();
     EXPECT_EQ(popovers.front().geometry.top(), 22);
     EXPECT_LE(popovers.front().geometry.right(), wide.width() - 1);
-
-    app.kill();
-    app.waitForFinished(5000);
 }
