@@ -29,8 +29,10 @@ bool canReorder(const QString &text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t code = text.at(i).unicode();
-        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            code = QChar::surrogateToUcs4(text.at(i), text.at(++i));
+        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
         const QChar::Direction direction = QChar::direction(code);
         if (direction == QChar::DirR || direction == QChar::DirAL || direction == QChar::DirAN
             || isExplicitControl(direction))
