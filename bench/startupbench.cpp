@@ -3,9 +3,7 @@
 // timed from outside, from the spawn to the server's MapNotify of the first top-level window
 // the new process maps. Quenzo follows a team and reads its feeds from a loopback server.
 
-#include "model/team.h"
-#include "platform/userdefaults.h"
-#include "services/modelsettings.h"
+#include "app/appenvironment.h"
 #include "support/fixtureserver.h"
 #include "support/x11session.h"
 
@@ -172,25 +170,11 @@ struct Stage
         server.route(u"/football/nfl/scoreboard"_s, 200, fixture("e2e/scoreboard-live-colours.json"));
         server.route(u"/football/nfl/teams/12/schedule"_s, 200, fixture("e2e/schedule-empty.json"));
 
-        const QString config = home.filePath(u"config"_s);
-        UserDefaults store(config);
-        const Team chiefs{u"12"_s, u"KC"_s, u"Kansas City Chiefs"_s, u"Chiefs"_s, std::nullopt, std::nullopt, std::nullopt};
-        ModelSettings::saveFollowed(store, {FollowedTeam{u"nfl"_s, chiefs}}, {});
-
-        environment.insert(u"PATH"_s, qEnvironmentVariable("PATH"));
+        environment = appEnvironment(home, server);
         environment.insert(u"DISPLAY"_s, xvfb.display());
         environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-        environment.insert(u"HOME"_s, home.path());
-        environment.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"xdg"_s));
-        environment.insert(u"XDG_RUNTIME_DIR"_s, home.path());
-        environment.insert(u"LANG"_s, u"C.UTF-8"_s);
-        // No desktop bus: neither program talks to one on this stage.
-        environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path="_s + home.filePath(u"no-bus"_s));
-        environment.insert(u"DBUS_SYSTEM_BUS_ADDRESS"_s, u"unix:path="_s + home.filePath(u"no-bus"_s));
-        environment.insert(u"QUENZO_CONFIG_DIR"_s, config);
-        for (const char *name : {"QUENZO_ESPN_ROOT", "QUENZO_BALLDONTLIE_ROOT", "QUENZO_KALSHI_API_ROOT", "QUENZO_POLYMARKET_CLOB_ROOT"})
-            environment.insert(QString::fromLatin1(name), server.base());
-        environment.insert(u"QUENZO_POLYMARKET_MARKETS"_s, server.base() + u"markets"_s);
+        // Nothing in the terminal while the benchmark reports.
+        environment.insert(u"QUENZO_LOG_STDERR"_s, u"0"_s);
     }
 
     XvfbServer xvfb;

@@ -108,9 +108,7 @@ void PillView::paintEvent(QPaintEvent *)
 
     // Centred across, and in the band at the bottom (below the notch in the island); a pill
     // narrowed to its screen cuts the title rather than its ends.
-    const AttributedText title = m_title.measure().width > bounds.width() - 2 * titleMargin
-        ? m_title.elided(bounds.width() - 2 * titleMargin)
-        : m_title;
+    const AttributedText title = m_title.elided(bounds.width() - 2 * titleMargin);
     const TextMetrics metrics = title.measure();
     const double band = std::min(bounds.height(), m_contentHeight);
     const double fromBottom = (band - metrics.height) / 2;

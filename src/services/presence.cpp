@@ -1,5 +1,7 @@
 #include "presence.h"
 
+#include "platform/xcbreply.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -60,29 +62,6 @@ bool cardInUse(const QDir &card)
         }
     }
     return false;
-}
-
-/** A reply (or an error) of xcb's, freed with it. */
-template<typename T>
-using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
-
-template<typename T>
-XcbReply<T> owned(T *reply)
-{
-    return XcbReply<T>(reply, &std::free);
-}
-
-/**
- * The reply to a request; none when the server answered with an error. The error is taken
- * here: left to xcb it would reach the application's event queue as a fault of its own.
- */
-template<typename T, typename Cookie>
-XcbReply<T> replyTo(xcb_connection_t *connection, T *(*reply)(xcb_connection_t *, Cookie, xcb_generic_error_t **), Cookie cookie)
-{
-    xcb_generic_error_t *error = nullptr;
-    XcbReply<T> answer = owned(reply(connection, cookie, &error));
-    std::free(error);
-    return answer;
 }
 
 // Every change that can make or end a mirror comes as one of these.

@@ -51,8 +51,8 @@ struct Crtc
 
 /**
  * Asks the X server of this open connection whether it shows the same picture on two
- * outputs: two round trips per screen. False without a connection or RandR 1.3. It opens no connection of its own: connecting to an unreachable display
- * would hold up its caller.
+ * outputs: two round trips per screen. False without a connection or RandR 1.3. It opens
+ * no connection of its own: connecting to an unreachable display would hold up its caller.
  */
 [[nodiscard]] bool readMirroring(xcb_connection_t *connection);
 

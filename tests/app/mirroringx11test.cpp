@@ -31,7 +31,7 @@ TEST(MirroringOnQtsConnection, ReadsTheLayoutAgainWhenTheServerAnnouncesAChange)
     EXPECT_FALSE(mirroring.displayMirrored());
     EXPECT_EQ(reads, 1);
 
-    ASSERT_TRUE(switchCrtcOffAndOn(qgetenv("DISPLAY")));
+    ASSERT_TRUE(switchCrtcOffAndOn(qEnvironmentVariable("DISPLAY")));
     EXPECT_TRUE(waitUntil(
         [&] {
             (void)mirroring.displayMirrored();

@@ -2,10 +2,8 @@
 
 #include "support/fixtures.h"
 #include "support/randrswitch.h"
+#include "support/x11session.h"
 
-#include <QProcess>
-#include <QStandardPaths>
-#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -44,49 +42,14 @@ class MirroringRule : public ::testing::TestWithParam<CrtcCase>
 {
 };
 
-/** An X server of the test's own; `arguments` go after the display's. */
-class Xvfb
-{
-public:
-    explicit Xvfb(const QStringList &arguments = {})
-    {
-        const QString program = QStandardPaths::findExecutable(u"Xvfb"_s);
-        if (program.isEmpty())
-            return;
-        // -displayfd picks a free display and prints its number once the server accepts clients.
-        m_server.start(program, QStringList{u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s,
-                                            u"800x600x24"_s}
-                                    + arguments);
-        if (!m_server.waitForStarted(5000))
-            return;
-        QByteArray number;
-        while (!number.contains('\n') && m_server.waitForReadyRead(5000))
-            number += m_server.readAllStandardOutput();
-        if (number.contains('\n'))
-            m_display = ":" + number.trimmed();
-    }
-    ~Xvfb()
-    {
-        m_server.terminate();
-        m_server.waitForFinished(5000);
-    }
-    Xvfb(const Xvfb &) = delete;
-    Xvfb &operator=(const Xvfb &) = delete;
-
-    static bool isInstalled() { return !QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty(); }
-    /** Empty when the server did not come up. */
-    [[nodiscard]] const QByteArray &display() const { return m_display; }
-
-private:
-    QProcess m_server;
-    QByteArray m_display;
-};
+/** The screen of the tests' X servers. */
+constexpr QSize screenSize{800, 600};
 
 /** A client connection; none when it failed. */
 struct Connection
 {
-    explicit Connection(const QByteArray &display)
-        : connection(xcb_connect(display.constData(), nullptr))
+    explicit Connection(const QString &display)
+        : connection(xcb_connect(display.toLatin1().constData(), nullptr))
     {
         if (xcb_connection_has_error(connection)) {
             xcb_disconnect(connection);
@@ -111,19 +74,17 @@ class OnXvfb : public Base
 protected:
     void SetUp() override
     {
-        if (!Xvfb::isInstalled())
-            GTEST_SKIP() << "Xvfb is not installed";
-        m_server.emplace();
-        ASSERT_FALSE(m_server->display().isEmpty()) << "Xvfb did not report its display";
+        m_server.emplace(screenSize, false);
+        ASSERT_FALSE(m_server->display().isEmpty()) << m_server->error().toStdString();
         m_own.emplace(m_server->display());
         ASSERT_NE(m_own->connection, nullptr);
     }
 
-    const Xvfb &server() const { return *m_server; }
+    const XvfbServer &server() const { return *m_server; }
     xcb_connection_t *own() const { return m_own->connection; }
 
 private:
-    std::optional<Xvfb> m_server;
+    std::optional<XvfbServer> m_server;
     std::optional<Connection> m_own;
 };
 
@@ -361,10 +322,8 @@ TEST_F(MirroringOnXvfb, EventsOfAnotherKindAreNotXcbEvents)
 
 TEST(DisplayMirroring, ServerWithoutRandrIsNeverMirrored)
 {
-    if (!Xvfb::isInstalled())
-        GTEST_SKIP() << "Xvfb is not installed";
-    const Xvfb server({u"-extension"_s, u"RANDR"_s});
-    ASSERT_FALSE(server.display().isEmpty()) << "Xvfb did not report its display";
+    const XvfbServer server(screenSize, false, {u"-extension"_s, u"RANDR"_s});
+    ASSERT_FALSE(server.display().isEmpty()) << server.error().toStdString();
     const Connection own(server.display());
     ASSERT_NE(own.connection, nullptr);
     ASSERT_EQ(randrEventBase(own.connection), 0) << "RandR is still there";

@@ -2,7 +2,9 @@
 
 // Changing an X server's screen layout through RandR, as a display settings tool would.
 
-#include <QByteArray>
+#include "platform/xcbreply.h"
+
+#include <QString>
 
 #include <cstdlib>
 #include <memory>
@@ -15,13 +17,12 @@
  * Switches the first CRTC of the first screen off and on again over a connection of its
  * own: the server announces screen, CRTC and output changes. False when it could not.
  */
-inline bool switchCrtcOffAndOn(const QByteArray &display)
+inline bool switchCrtcOffAndOn(const QString &display)
 {
-    xcb_connection_t *c = xcb_connect(display.constData(), nullptr);
+    xcb_connection_t *c = xcb_connect(display.toLatin1().constData(), nullptr);
     const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(c, &xcb_disconnect);
     if (xcb_connection_has_error(c))
         return false;
-    const auto owned = [](auto *reply) { return std::unique_ptr<std::remove_pointer_t<decltype(reply)>, decltype(&std::free)>(reply, &std::free); };
     if (!owned(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 3), nullptr)))
         return false;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;

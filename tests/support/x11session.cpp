@@ -73,7 +73,7 @@ void stop(pid_t pid)
 
 } // namespace
 
-XvfbServer::XvfbServer(QSize size, bool compositor)
+XvfbServer::XvfbServer(QSize size, bool compositor, const QStringList &arguments)
 {
     const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_s);
     if (xvfb.isEmpty()) {
@@ -86,8 +86,10 @@ XvfbServer::XvfbServer(QSize size, bool compositor)
         return;
     }
     // -displayfd picks a free display and writes its number once the server accepts clients.
-    m_server = spawn(xvfb, {u"-displayfd"_s, u"3"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s,
-                            u"%1x%2x24"_s.arg(size.width()).arg(size.height())},
+    m_server = spawn(xvfb,
+                     QStringList{u"-displayfd"_s, u"3"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s,
+                                 u"%1x%2x24"_s.arg(size.width()).arg(size.height())}
+                         + arguments,
                      {}, pipe[1]);
     close(pipe[1]);
     QByteArray number;

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -23,7 +24,8 @@ struct xcb_connection_t;
 class XvfbServer
 {
 public:
-    explicit XvfbServer(QSize size = {1280, 800}, bool compositor = true);
+    /** `arguments` go to Xvfb after its own (an extension turned off, say). */
+    explicit XvfbServer(QSize size = {1280, 800}, bool compositor = true, const QStringList &arguments = {});
     ~XvfbServer();
     XvfbServer(const XvfbServer &) = delete;
     XvfbServer &operator=(const XvfbServer &) = delete;

@@ -141,7 +141,7 @@ void StatusItemWindow::place()
     // Half the screen at most, so a runaway title can neither push the strip off the
     // screen nor crowd out everything else at the top.
     const int widest = std::max(1, screen->geometry().width() / 2);
-    const int width = std::clamp(int(std::min(std::ceil(length), double(widest))), 1, widest);
+    const int width = int(std::clamp(std::ceil(length), 1.0, double(widest)));
     const QRect frame(available.x() + available.width() - width, top, width, height);
     m_placedTop = top;
     if (geometry() != frame)

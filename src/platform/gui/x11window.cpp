@@ -1,5 +1,7 @@
 #include "x11window.h"
 
+#include "platform/xcbreply.h"
+
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QHash>
@@ -101,16 +103,6 @@ void X11::reserveTop(QWindow &window, double bottom, double startX, double endX)
 
 namespace {
 
-/** A reply that frees itself. */
-template<typename Reply>
-using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template<typename Reply>
-Owned<Reply> own(Reply *reply)
-{
-    return Owned<Reply>(reply, &std::free);
-}
-
 /** Events on the root window that can change what lies above a window. */
 bool changesStacking(const xcb_generic_event_t &event)
 {
@@ -125,6 +117,17 @@ bool changesStacking(const xcb_generic_event_t &event)
     default:
         return false;
     }
+}
+
+/** Takes the events that `next` hands out; true when one of them can change the stacking. */
+bool takeEvents(xcb_connection_t *c, xcb_generic_event_t *(*next)(xcb_connection_t *))
+{
+    bool changed = false;
+    while (xcb_generic_event_t *event = next(c)) {
+        changed = changesStacking(*event) || changed;
+        std::free(event);
+    }
+    return changed;
 }
 
 } // namespace
@@ -169,11 +172,7 @@ X11::CoverWatch::~CoverWatch()
 
 void X11::CoverWatch::readEvents()
 {
-    bool changed = false;
-    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
-        changed = changesStacking(*event) || changed;
-        std::free(event);
-    }
+    const bool changed = takeEvents(m_connection, &xcb_poll_for_event);
     if (xcb_connection_has_error(m_connection)) {
         // The server went away; nothing will change any more.
         m_notifier->setEnabled(false);
@@ -181,16 +180,6 @@ void X11::CoverWatch::readEvents()
     }
     if (changed)
         scheduleQuery();
-}
-
-bool X11::CoverWatch::takeQueuedEvents()
-{
-    bool changed = false;
-    while (xcb_generic_event_t *event = xcb_poll_for_queued_event(m_connection)) {
-        changed = changesStacking(*event) || changed;
-        std::free(event);
-    }
-    return changed;
 }
 
 void X11::CoverWatch::scheduleQuery()
@@ -211,7 +200,7 @@ void X11::CoverWatch::query()
     m_covered = readCovered();
     // Events that came in while waiting for the replies sit in xcb's queue, out of the
     // socket notifier's sight.
-    if (takeQueuedEvents())
+    if (takeEvents(m_connection, &xcb_poll_for_queued_event))
         scheduleQuery();
 }
 
@@ -225,14 +214,14 @@ bool X11::CoverWatch::readCovered() const
 
     // Where our window lies on the root window, and which child of the root holds it (a
     // window manager may have put it in a frame).
-    auto geometry = own(xcb_get_geometry_reply(c, xcb_get_geometry(c, item), nullptr));
-    auto origin = own(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, item, m_root, 0, 0), nullptr));
+    auto geometry = owned(xcb_get_geometry_reply(c, xcb_get_geometry(c, item), nullptr));
+    auto origin = owned(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, item, m_root, 0, 0), nullptr));
     if (!geometry || !origin)
         return false;
     const QRect itemRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
     xcb_window_t topLevel = item;
     for (int depth = 0; depth < 32; ++depth) {
-        auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, topLevel), nullptr));
+        auto tree = owned(xcb_query_tree_reply(c, xcb_query_tree(c, topLevel), nullptr));
         if (!tree)
             return false;
         if (tree->parent == m_root)
@@ -242,7 +231,7 @@ bool X11::CoverWatch::readCovered() const
         topLevel = tree->parent;
     }
 
-    auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, m_root), nullptr));
+    auto tree = owned(xcb_query_tree_reply(c, xcb_query_tree(c, m_root), nullptr));
     if (!tree)
         return false;
     const xcb_window_t *children = xcb_query_tree_children(tree.get());
@@ -260,8 +249,8 @@ bool X11::CoverWatch::readCovered() const
         cookies.emplace_back(xcb_get_window_attributes(c, children[i]), xcb_get_geometry(c, children[i]));
     bool covered = false;
     for (const auto &[attributesCookie, geometryCookie] : cookies) {
-        auto attributes = own(xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
-        auto above = own(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+        auto attributes = owned(xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
+        auto above = owned(xcb_get_geometry_reply(c, geometryCookie, nullptr));
         // Input-only windows draw nothing; a window gone meanwhile covers nothing.
         if (covered || !attributes || !above || attributes->map_state != XCB_MAP_STATE_VIEWABLE
             || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)

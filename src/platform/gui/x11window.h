@@ -65,8 +65,6 @@ public:
 
 private:
     void readEvents();
-    /** Takes the events already read off the socket; true when one changes the stacking. */
-    bool takeQueuedEvents();
     void scheduleQuery();
     void query();
     [[nodiscard]] bool readCovered() const;
