@@ -94,6 +94,18 @@ private:
     QProcess m_process;
 };
 
+/** Clicks `at` and waits until `app` shows its popover (its 340 px pop-ups are in `popovers`) or ends. */
+bool clickForPopover(const X11Client &screen, QPoint at, AppOnScreen &app, std::vector<X11Window> &popovers)
+{
+    screen.click(at);
+    return waitUntil(
+        [&] {
+            popovers = popupsOfWidth(screen, 340);
+            return !app.running() || !popovers.empty();
+        },
+        10000);
+}
+
 Team team(const char *id, const char *abbreviation, const char *colour)
 {
     return Team{QString::fromLatin1(id), QString::fromLatin1(abbreviation), {}, {}, QString::fromLatin1(colour), std::nullopt,
@@ -156,15 +168,8 @@ TEST(StatusItemEndToEnd, ShowsTheGameReservesItsStripAndOpensThePopover)
     EXPECT_NE(std::find(states.begin(), states.end(), u"_NET_WM_STATE_SKIP_TASKBAR"_s), states.end());
 
     // A click opens the popover right below the item.
-    screen.click(item->geometry.center());
     std::vector<X11Window> popovers;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            popovers = popupsOfWidth(screen, 340);
-            return !running() || !popovers.empty();
-        },
-        10000))
-        << errors.toStdString();
+    EXPECT_TRUE(clickForPopover(screen, item->geometry.center(), app, popovers)) << errors.toStdString();
     ASSERT_EQ(popovers.size(), 1u) << errors.toStdString();
     // Drawn once its middle no longer shows the empty screen around it.
     const QPoint middle = popovers.front().geometry.center();
@@ -235,15 +240,8 @@ TEST(StatusItemEndToEnd, AFiveThousandCharacterTitleTakesHalfOfAWideScreenAndThe
     saveScreenshot(shot.copy(QRect(0, 0, wide.width(), 60)), u"statusitem-long-title-xvfb"_s);
 
     // A click still opens the popover below it, on the screen.
-    screen.click(item->geometry.center());
     std::vector<X11Window> popovers;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            popovers = popupsOfWidth(screen, 340);
-            return !running() || !popovers.empty();
-        },
-        10000))
-        << errors.toStdString();
+    EXPECT_TRUE(clickForPopover(screen, item->geometry.center(), app, popovers)) << errors.toStdString();
     ASSERT_EQ(popovers.size(), 1u) << errors.toStdString();
     EXPECT_EQ(popovers.front().geometry.top(), 22);
     EXPECT_LE(popovers.front().geometry.right(), wide.width() - 1);
