@@ -35,12 +35,26 @@ int priority(Log::Level level)
 }
 
 /**
+ * The bidirectional controls: the embeddings, overrides and their pop (U+202A to U+202E),
+ * the isolates (U+2066 to U+2069) and the marks (U+200E, U+200F, U+061C).
+ */
+bool isBidiControl(char16_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C;
+}
+
+/**
  * The text with every control character escaped ("\r", "\n", "\t", else "\xHH"), so an
- * argument taken from a feed or a server can never start a line of its own.
+ * argument taken from a feed or a server can never start a line of its own; and with every
+ * bidirectional control escaped ("\uHHHH"), so it cannot reorder the rest of the line.
  */
 void appendEscaped(QString &out, const QString &text)
 {
     for (const QChar c : text) {
+        if (isBidiControl(c.unicode())) {
+            out.append(u"\\u").append(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'));
+            continue;
+        }
         if (c.category() != QChar::Other_Control) {
             out.append(c);
             continue;
