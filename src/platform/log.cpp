@@ -15,12 +15,6 @@ namespace {
 
 LogCapture *s_capture = nullptr;
 
-bool stderrWanted()
-{
-    static const bool wanted = qgetenv("QUENZO_LOG_STDERR") == "1" || isatty(STDERR_FILENO) == 1;
-    return wanted;
-}
-
 int priority(Log::Level level)
 {
     switch (level) {
@@ -81,6 +75,12 @@ bool Log::isDebugEnabled()
 {
     static const bool enabled = !qEnvironmentVariableIsEmpty("QUENZO_DEBUG");
     return enabled;
+}
+
+bool Log::isEchoedToStderr()
+{
+    static const bool echoed = qgetenv("QUENZO_LOG_STDERR") == "1" || isatty(STDERR_FILENO) == 1;
+    return echoed;
 }
 
 QString Log::format(const char *format, std::initializer_list<Arg> args)
@@ -144,7 +144,7 @@ void Log::write(Level level, const char *fmt, std::initializer_list<Arg> args)
                     "QUENZO_CATEGORY=%s", "app",
                     "SYSLOG_IDENTIFIER=%s", "quenzo",
                     nullptr);
-    if (stderrWanted()) {
+    if (isEchoedToStderr()) {
         const char *tag = level == Level::Error ? "error" : level == Level::Debug ? "debug" : "default";
         std::fprintf(stderr, "quenzo [%s] %s\n", tag, utf8.constData());
     }

@@ -64,6 +64,8 @@ public:
     [[nodiscard]] static QString format(const char *format, std::initializer_list<Arg> args);
 
     static bool isDebugEnabled();
+    /** Whether lines also go to stderr (a terminal, or QUENZO_LOG_STDERR=1). */
+    static bool isEchoedToStderr();
 
 private:
     static void write(Level level, const char *format, std::initializer_list<Arg> args);
