@@ -35,6 +35,8 @@ int main(int argc, char *argv[])
 
     if (const std::optional<QByteArray> platform = WindowSystem::platformFor(QProcessEnvironment::systemEnvironment()))
         qputenv("QT_QPA_PLATFORM", *platform);
+    if (!WindowSystem::reachesDisplay(argc, argv))
+        return 1;
 
     QApplication app(argc, argv);
     // An accessory: no main window, and no window of ours (the popover above all) ends the run when closed.

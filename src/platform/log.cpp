@@ -15,12 +15,6 @@ namespace {
 
 LogCapture *s_capture = nullptr;
 
-bool stderrWanted()
-{
-    static const bool wanted = qgetenv("QUENZO_LOG_STDERR") == "1" || isatty(STDERR_FILENO) == 1;
-    return wanted;
-}
-
 int priority(Log::Level level)
 {
     switch (level) {
@@ -35,12 +29,26 @@ int priority(Log::Level level)
 }
 
 /**
+ * The bidirectional controls: the embeddings, overrides and their pop (U+202A to U+202E),
+ * the isolates (U+2066 to U+2069) and the marks (U+200E, U+200F, U+061C).
+ */
+bool isBidiControl(char16_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C;
+}
+
+/**
  * The text with every control character escaped ("\r", "\n", "\t", else "\xHH"), so an
- * argument taken from a feed or a server can never start a line of its own.
+ * argument taken from a feed or a server can never start a line of its own; and with every
+ * bidirectional control escaped ("\uHHHH"), so it cannot reorder the rest of the line.
  */
 void appendEscaped(QString &out, const QString &text)
 {
     for (const QChar c : text) {
+        if (isBidiControl(c.unicode())) {
+            out.append(u"\\u").append(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'));
+            continue;
+        }
         if (c.category() != QChar::Other_Control) {
             out.append(c);
             continue;
@@ -67,6 +75,12 @@ bool Log::isDebugEnabled()
 {
     static const bool enabled = !qEnvironmentVariableIsEmpty("QUENZO_DEBUG");
     return enabled;
+}
+
+bool Log::isEchoedToStderr()
+{
+    static const bool echoed = qgetenv("QUENZO_LOG_STDERR") == "1" || isatty(STDERR_FILENO) == 1;
+    return echoed;
 }
 
 QString Log::format(const char *format, std::initializer_list<Arg> args)
@@ -130,7 +144,7 @@ void Log::write(Level level, const char *fmt, std::initializer_list<Arg> args)
                     "QUENZO_CATEGORY=%s", "app",
                     "SYSLOG_IDENTIFIER=%s", "quenzo",
                     nullptr);
-    if (stderrWanted()) {
+    if (isEchoedToStderr()) {
         const char *tag = level == Level::Error ? "error" : level == Level::Debug ? "debug" : "default";
         std::fprintf(stderr, "quenzo [%s] %s\n", tag, utf8.constData());
     }

@@ -14,7 +14,8 @@
  * Formats keep the system log's placeholders, so the lines read the same everywhere:
  * "%{public}s" and "%s" take text, "%ld", "%lld" and "%d" take integers.
  * The journal has no privacy levels, so "%s" is written like "%{public}s".
- * Control characters in arguments are escaped: a line is always one line.
+ * Control characters in arguments are escaped: a line is always one line. So are
+ * bidirectional controls, which would reorder the rest of the line in a terminal.
  */
 class Log
 {
@@ -63,6 +64,8 @@ public:
     [[nodiscard]] static QString format(const char *format, std::initializer_list<Arg> args);
 
     static bool isDebugEnabled();
+    /** Whether lines also go to stderr (a terminal, or QUENZO_LOG_STDERR=1). */
+    static bool isEchoedToStderr();
 
 private:
     static void write(Level level, const char *format, std::initializer_list<Arg> args);

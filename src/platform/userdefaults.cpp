@@ -5,14 +5,16 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -192,6 +194,139 @@ std::variant<QByteArray, QString> readSettingsFile(const QString &path)
     }
 }
 
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+/** The file a save replaces: where a symbolic link at `path` leads, so the link itself stays. */
+QString saveTarget(const QString &path)
+{
+    QFileInfo file(path);
+    for (int depth = 0; depth < 40 && file.isSymLink(); ++depth)
+        file.setFile(file.symLinkTarget());
+    return file.isSymLink() ? path : file.filePath();
+}
+
+constexpr qsizetype s_temporarySuffixLength = 6;
+
+bool isAsciiUpper(QChar c)
+{
+    return c >= u'A' && c <= u'Z';
+}
+
+bool isAsciiAlphanumeric(QChar c)
+{
+    return isAsciiUpper(c) || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+}
+
+/**
+ * Whether `name` is one of the save's temporary files of `fileName`: "<fileName>." and six
+ * letters or digits, one of them at least an upper-case letter. The last rule keeps names a
+ * user would type, such as "defaults.json.backup", out of it.
+ */
+bool isTemporaryName(const QString &name, const QString &fileName)
+{
+    if (name.size() != fileName.size() + 1 + s_temporarySuffixLength || !name.startsWith(fileName)
+        || name.at(fileName.size()) != u'.')
+        return false;
+    const QStringView suffix = QStringView(name).sliced(fileName.size() + 1);
+    return std::all_of(suffix.begin(), suffix.end(), isAsciiAlphanumeric)
+           && std::any_of(suffix.begin(), suffix.end(), isAsciiUpper);
+}
+
+struct TemporaryFile
+{
+    int fd;
+    QByteArray name;
+};
+
+/** A new, empty temporary file beside `target`, named so isTemporaryName() knows it; else the errno. */
+std::variant<TemporaryFile, int> createTemporary(const QString &target, mode_t mode)
+{
+    static constexpr char s_characters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QRandomGenerator &random = *QRandomGenerator::global();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray name = QFile::encodeName(target) + '.';
+        name += s_characters[random.bounded(26)];
+        for (qsizetype i = 1; i < s_temporarySuffixLength; ++i)
+            name += s_characters[random.bounded(int(sizeof s_characters) - 1)];
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0)
+            return TemporaryFile{fd, name};
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
+}
+
+/**
+ * Replaces `target` with a file holding `bytes`, or leaves it as it was: the bytes go to a
+ * temporary file in the same folder, which is flushed to the disk and then renamed over
+ * the target. Returns why it failed, empty on success.
+ *
+ * Every write, the flush and the close are checked here, since a buffered writer can lose
+ * a failed final flush (a full disk) and rename an empty file over the settings.
+ */
+QString replaceFile(const QString &target, const QByteArray &bytes)
+{
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat existing{};
+    const bool exists = ::stat(targetName.constData(), &existing) == 0;
+    // A file made read-only by its owner is not replaced.
+    if (exists && ::access(targetName.constData(), W_OK) != 0)
+        return errorText(errno);
+
+    // A new file gets the usual permissions under the umask; a replaced one keeps its own,
+    // and its temporary stays private until it has them.
+    const std::variant<TemporaryFile, int> created = createTemporary(target, exists ? 0600 : 0666);
+    if (const int *error = std::get_if<int>(&created))
+        return errorText(*error);
+    int fd = std::get<TemporaryFile>(created).fd;
+    const QByteArray temporary = std::get<TemporaryFile>(created).name;
+    const auto fail = [&fd, &temporary](int error) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temporary.constData());
+        return errorText(error);
+    };
+
+    if (exists && ::fchmod(fd, existing.st_mode & 0777) != 0)
+        return fail(errno);
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t count = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        written += count;
+    }
+    if (::fsync(fd) != 0)
+        return fail(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        return fail(errno);
+    if (::rename(temporary.constData(), targetName.constData()) != 0)
+        return fail(errno);
+    return {};
+}
+
+/** Removes the temporary files a save that was killed before its rename left in `folder`. */
+void removeLeftoverTemporaries(const QString &folder, const QString &fileName)
+{
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (!isTemporaryName(name, fileName))
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        struct stat info{};
+        if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode))
+            ::unlink(path.constData());
+    }
+}
+
 } // namespace
 
 UserDefaults::UserDefaults(QString folder)
@@ -225,6 +360,8 @@ QString UserDefaults::configHome()
 
 void UserDefaults::load()
 {
+    const QFileInfo file(m_path);
+    removeLeftoverTemporaries(file.absolutePath(), file.fileName());
     const std::variant<QByteArray, QString> read = readSettingsFile(m_path);
     if (const QString *why = std::get_if<QString>(&read)) {
         if (why->isEmpty())
@@ -261,11 +398,8 @@ void UserDefaults::save() const
     }
     text += "}\n";
 
-    // QSaveFile writes a temporary file and renames it over the old one, so a reader or a
-    // second instance never sees a torn file.
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        Log::error("defaults: cannot write %{public}s: %{public}s", m_path, file.errorString());
+    if (const QString why = replaceFile(saveTarget(m_path), text); !why.isEmpty())
+        Log::error("defaults: cannot write %{public}s: %{public}s", m_path, why);
 }
 
 std::optional<UserDefaults::Value> UserDefaults::object(const QString &key) const

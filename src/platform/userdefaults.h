@@ -11,7 +11,9 @@
 
 /**
  * The user's settings: a typed key-value store kept as one JSON file,
- * <folder>/defaults.json, rewritten atomically on every set.
+ * <folder>/defaults.json, rewritten atomically on every set: a save that fails (a full
+ * disk) leaves the old file as it was and logs one line. Temporary files of a save that was
+ * cut short are removed when the store is opened.
  *
  * Kinds survive a restart: Booleans as true/false, integers as JSON integers, doubles
  * always with a fraction or exponent, text as strings, arrays of text as arrays of

@@ -72,5 +72,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, LogArgument,
         EscapeCase{"TerminalEscape", u"\x1b[2J"_s, u"\\x1b[2J"_s},
         EscapeCase{"Delete", u"a\x7f"_s, u"a\\x7f"_s},
         EscapeCase{"NextLine", u"a\u0085b"_s, u"a\\x85b"_s},
+        // A right-to-left override would show the rest of the line backwards in a terminal.
+        EscapeCase{"RightToLeftOverride", u"KC\u202E 21-14"_s, u"KC\\u202E 21-14"_s},
+        EscapeCase{"EmbeddingsAndPop", u"\u202A\u202B\u202C\u202D"_s, u"\\u202A\\u202B\\u202C\\u202D"_s},
+        EscapeCase{"Isolates", u"\u2066a\u2067b\u2068c\u2069"_s, u"\\u2066a\\u2067b\\u2068c\\u2069"_s},
+        EscapeCase{"Marks", u"\u200E\u200F\u061C"_s, u"\\u200E\\u200F\\u061C"_s},
+        EscapeCase{"RightToLeftTextAndJoinersStay", u"\u0627\u0644\u0646\u0635\u0631 \U0001F3C8\u200D"_s,
+                   u"\u0627\u0644\u0646\u0635\u0631 \U0001F3C8\u200D"_s},
         EscapeCase{"TextStaysAsItIs", u"Montr\u00e9al \\n 100%"_s, u"Montr\u00e9al \\n 100%"_s}),
     [](const testing::TestParamInfo<EscapeCase> &info) { return std::string(info.param.name); });

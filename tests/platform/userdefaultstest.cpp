@@ -18,7 +18,12 @@
 #include <optional>
 #include <thread>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -302,3 +307,173 @@ TEST(UserDefaults, StandardFolderFollowsTheEnvironment)
     EXPECT_EQ(UserDefaults::standardFolder(), QDir::homePath() + u"/.config/quenzo"_s);
     qunsetenv("XDG_CONFIG_HOME");
 }
+
+namespace {
+
+/**
+ * A small tmpfs mounted on a temporary folder while alive, in a mount namespace of this
+ * thread's own so that nothing of it is seen outside the test, even after a crash.
+ */
+class SmallTmpfs
+{
+public:
+    /** Mounts it with the given options; returns why it cannot, or nothing. */
+    std::optional<std::string> mount(const char *options)
+    {
+        if (::geteuid() != 0)
+            return "mounting a tmpfs needs root";
+        if (!m_folder.isValid())
+            return "no temporary folder";
+        static const bool ownNamespace =
+            ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        if (!ownNamespace)
+            return std::string("no mount namespace of its own: ") + std::strerror(errno);
+        if (::mount("tmpfs", QFile::encodeName(m_folder.path()).constData(), "tmpfs", 0, options) != 0)
+            return std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+        m_mounted = true;
+        return std::nullopt;
+    }
+
+    ~SmallTmpfs()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_folder.path()).constData(), MNT_DETACH);
+    }
+
+    QString path() const { return m_folder.path(); }
+
+private:
+    QTemporaryDir m_folder;
+    bool m_mounted = false;
+};
+
+/** Fills the file system of `folder` to the last byte with files named "filler"; true when full. */
+bool fillSpace(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder + u"/filler"_s).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const QByteArray block(4096, 'f');
+    // Whole blocks first, then single bytes into whatever the last block left.
+    for (const qsizetype size : {block.size(), qsizetype(1)}) {
+        while (::write(fd, block.constData(), size_t(size)) > 0) {
+        }
+    }
+    const bool full = errno == ENOSPC;
+    ::close(fd);
+    return full;
+}
+
+/** Uses up every inode of the file system of `folder` with empty files named "filler-<n>"; true when none is left. */
+bool fillInodes(const QString &folder)
+{
+    for (int n = 0; n < 100000; ++n) {
+        const int fd = ::open(QFile::encodeName(folder + u"/filler-"_s + QString::number(n)).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return errno == ENOSPC;
+        ::close(fd);
+    }
+    return false;
+}
+
+struct FullDiskCase
+{
+    const char *name;
+    /** Bytes of text in the settings, so the file is about as large. */
+    qsizetype settingsSize;
+    bool (*fill)(const QString &folder);
+};
+QUENZO_PRINT_CASE_BY_NAME(FullDiskCase)
+
+class UserDefaultsOnAFullDisk : public testing::TestWithParam<FullDiskCase>
+{
+};
+
+} // namespace
+
+TEST_P(UserDefaultsOnAFullDisk, KeepsTheOldFileWholeAndLogsOneLine)
+{
+    SmallTmpfs tmpfs;
+    if (const std::optional<std::string> skip = tmpfs.mount("size=256k,nr_inodes=64"))
+        GTEST_SKIP() << *skip;
+    const QString folder = tmpfs.path();
+    const QString teams(GetParam().settingsSize, u't');
+    UserDefaults defaults(folder);
+    defaults.set(u"followedTeams"_s, teams);
+    const QString path = defaults.filePath();
+    const QByteArray before = readFile(path);
+    ASSERT_GT(before.size(), GetParam().settingsSize);
+    ASSERT_TRUE(GetParam().fill(folder));
+
+    LogCapture capture;
+    defaults.set(u"showPill"_s, false);
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(capture.messages(), std::vector<QString>{u"defaults: cannot write "_s + path + u": No space left on device"_s});
+    EXPECT_EQ(QDir(folder).entryList({u"defaults.json*"_s}, QDir::AllEntries | QDir::Hidden | QDir::System),
+              QStringList{u"defaults.json"_s});
+
+    // With room again, the next save writes everything, the change that failed too.
+    for (const QString &filler : QDir(folder).entryList({u"filler*"_s}, QDir::Files))
+        QFile::remove(folder + u"/"_s + filler);
+    defaults.set(u"alertScores"_s, true);
+    const UserDefaults reread(folder);
+    EXPECT_EQ(reread.object(u"followedTeams"_s), UserDefaults::Value(teams));
+    EXPECT_EQ(reread.object(u"showPill"_s), UserDefaults::Value(false));
+    EXPECT_EQ(reread.object(u"alertScores"_s), UserDefaults::Value(true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UserDefaultsOnAFullDisk,
+    testing::Values(FullDiskCase{"SmallFile", 100, fillSpace},
+                    // Past the 16 KiB a buffered writer keeps before it writes.
+                    FullDiskCase{"LargeFile", 40000, fillSpace},
+                    FullDiskCase{"OutOfInodes", 100, fillInodes}),
+    [](const testing::TestParamInfo<FullDiskCase> &info) { return std::string(info.param.name); });
+
+namespace {
+
+enum class EntryKind { File, Folder };
+
+struct LeftoverCase
+{
+    const char *name;
+    QString entry;
+    EntryKind kind;
+    bool removed;
+};
+QUENZO_PRINT_CASE_BY_NAME(LeftoverCase)
+
+class UserDefaultsLeftover : public testing::TestWithParam<LeftoverCase>
+{
+};
+
+} // namespace
+
+// A save killed before its rename leaves its temporary file; the next start removes it and
+// nothing else.
+TEST_P(UserDefaultsLeftover, IsRemovedAtStartOnlyWhenItIsASavesTemporaryFile)
+{
+    QTemporaryDir folder;
+    writeFile(folder.filePath(u"defaults.json"_s), s_settings);
+    const QString entry = folder.filePath(GetParam().entry);
+    if (GetParam().kind == EntryKind::Folder)
+        ASSERT_TRUE(QDir().mkdir(entry));
+    else
+        writeFile(entry, s_settings.left(10));
+
+    const UserDefaults defaults(folder.path());
+    EXPECT_EQ(defaults.object(u"showPill"_s), UserDefaults::Value(false));
+    EXPECT_EQ(QFileInfo::exists(entry), !GetParam().removed);
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath(u"defaults.json"_s)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UserDefaultsLeftover,
+    testing::Values(LeftoverCase{"InterruptedSave", u"defaults.json.Q7kz2M"_s, EntryKind::File, true},
+                    LeftoverCase{"InterruptedSaveAllLetters", u"defaults.json.aBcdEf"_s, EntryKind::File, true},
+                    LeftoverCase{"UserBackup", u"defaults.json.backup"_s, EntryKind::File, false},
+                    LeftoverCase{"MovedAsideAsUnreadable", u"defaults.json.bad-20250101T120000000"_s, EntryKind::File, false},
+                    LeftoverCase{"LongerSuffix", u"defaults.json.Q7kz2Mx"_s, EntryKind::File, false},
+                    LeftoverCase{"CopyOfALeftover", u"defaults.json.Q7kz2M.orig"_s, EntryKind::File, false},
+                    LeftoverCase{"AnotherFilesPattern", u"settings.json.Q7kz2M"_s, EntryKind::File, false},
+                    LeftoverCase{"FolderWithTheName", u"defaults.json.Q7kz2M"_s, EntryKind::Folder, false}),
+    [](const testing::TestParamInfo<LeftoverCase> &info) { return std::string(info.param.name); });
