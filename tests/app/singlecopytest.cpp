@@ -77,6 +77,61 @@ TEST(SingleCopy, SecondStartEndsWithStatusZeroWhileTheFirstRuns)
     stop(first);
 }
 
+namespace {
+
+struct RuntimeFolderCase
+{
+    const char *name;
+    /** Sets the runtime folder of the environment, made inside `home`. */
+    void (*set)(QProcessEnvironment &environment, const QTemporaryDir &home);
+};
+QUENZO_PRINT_CASE_BY_NAME(RuntimeFolderCase)
+
+class SingleCopyWithoutARuntimeFolder : public testing::TestWithParam<RuntimeFolderCase>
+{
+};
+
+} // namespace
+
+// The lock then lies beside the settings both copies would write.
+TEST_P(SingleCopyWithoutARuntimeFolder, SecondStartStillEnds)
+{
+    FixtureServer server;
+    routeQuietDay(server);
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment = appEnvironment(home, server);
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    GetParam().set(environment, home);
+
+    QProcess first;
+    ASSERT_TRUE(startPolling(first, environment, server)) << first.readAllStandardError().toStdString();
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(QUENZO_EXECUTABLE), {});
+    ASSERT_TRUE(second.waitForFinished(15000)) << "the second copy kept running";
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.readAllStandardError(),
+              "quenzo [default] another copy is already running ("
+                  + QFile::encodeName(environment.value(u"QUENZO_CONFIG_DIR"_s) + u"/app.quenzo.Quenzo.lock"_s) + "); exiting\n");
+    EXPECT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+    stop(first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SingleCopyWithoutARuntimeFolder,
+    testing::Values(RuntimeFolderCase{"Unset", [](QProcessEnvironment &environment,
+                                                   const QTemporaryDir &) { environment.remove(u"XDG_RUNTIME_DIR"_s); }},
+                    // Unwritable even for root: a folder under a regular file.
+                    RuntimeFolderCase{"Unwritable",
+                                      [](QProcessEnvironment &environment, const QTemporaryDir &home) {
+                                          QFile file(home.filePath(u"file"_s));
+                                          file.open(QIODevice::WriteOnly);
+                                          environment.insert(u"XDG_RUNTIME_DIR"_s, home.filePath(u"file/run"_s));
+                                      }}),
+    [](const testing::TestParamInfo<RuntimeFolderCase> &info) { return std::string(info.param.name); });
+
 // Without a runtime folder to hold the lock in, the app starts as before.
 TEST(SingleCopy, MissingRuntimeFolderDoesNotStopTheStart)
 {

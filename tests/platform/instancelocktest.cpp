@@ -90,3 +90,63 @@ INSTANTIATE_TEST_SUITE_P(Cases, InstanceLockWithoutAFolder,
                        return scratch.path();
                    }}),
     [](const testing::TestParamInfo<FolderCase> &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct FallbackCase
+{
+    const char *name;
+    /** The runtime folder, made inside a temporary folder. */
+    QString (*make)(const QTemporaryDir &scratch);
+};
+QUENZO_PRINT_CASE_BY_NAME(FallbackCase)
+
+class InstanceLockInTheSettingsFolder : public testing::TestWithParam<FallbackCase>
+{
+};
+
+} // namespace
+
+// Two copies without a runtime folder still find each other, through the folder of the
+// settings they would both write.
+TEST_P(InstanceLockInTheSettingsFolder, TakesItWhenTheRuntimeFolderIsUnusable)
+{
+    QTemporaryDir scratch;
+    const QString runtime = GetParam().make(scratch);
+    // Not there yet, as at the very first start.
+    const QString settings = scratch.filePath(u"config/quenzo"_s);
+
+    std::optional<InstanceLock> first;
+    first.emplace(InstanceLock::acquire(runtime, settings));
+    ASSERT_EQ(first->outcome(), InstanceLock::Outcome::Acquired) << first->reason().toStdString();
+    EXPECT_EQ(first->path(), settings + u"/app.quenzo.Quenzo.lock"_s);
+
+    const InstanceLock second = InstanceLock::acquire(runtime, settings);
+    EXPECT_EQ(second.outcome(), InstanceLock::Outcome::HeldElsewhere);
+    EXPECT_EQ(second.path(), first->path());
+
+    first.reset();
+    EXPECT_EQ(InstanceLock::acquire(runtime, settings).outcome(), InstanceLock::Outcome::Acquired);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InstanceLockInTheSettingsFolder,
+    testing::Values(
+        FallbackCase{"NoRuntimeFolder", [](const QTemporaryDir &) { return QString(); }},
+        // Unwritable even for root: a folder under a regular file.
+        FallbackCase{"UnwritableRuntimeFolder",
+                     [](const QTemporaryDir &scratch) {
+                         QFile file(scratch.filePath(u"file"_s));
+                         file.open(QIODevice::WriteOnly);
+                         return scratch.filePath(u"file/run"_s);
+                     }}),
+    [](const testing::TestParamInfo<FallbackCase> &info) { return std::string(info.param.name); });
+
+TEST(InstanceLock, AUsableRuntimeFolderKeepsTheLock)
+{
+    QTemporaryDir run;
+    QTemporaryDir settings;
+    const InstanceLock lock = InstanceLock::acquire(run.path(), settings.path());
+    ASSERT_EQ(lock.outcome(), InstanceLock::Outcome::Acquired);
+    EXPECT_EQ(lock.path(), run.filePath(u"app.quenzo.Quenzo.lock"_s));
+    EXPECT_FALSE(QFile::exists(settings.filePath(u"app.quenzo.Quenzo.lock"_s)));
+}
