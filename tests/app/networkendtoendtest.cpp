@@ -2,7 +2,6 @@
 // it comes online when a default route appears and goes offline when it goes.
 
 #include "app/appenvironment.h"
-#include "support/fixtures.h"
 #include "support/fixtureserver.h"
 #include "support/networknamespace.h"
 #include "support/waituntil.h"
@@ -22,8 +21,7 @@ TEST(NetworkEndToEnd, AnAppStartedOfflineComesOnlineWithTheDefaultRoute)
 
     // Made inside the namespace: its loopback is the app's.
     FixtureServer server;
-    server.route(u"/football/nfl/scoreboard"_s, 200, R"({"events":[]})");
-    server.route(u"/football/nfl/teams/12/schedule"_s, 200, fixture(u"e2e/schedule-empty.json"_s));
+    routeQuietDay(server);
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcessEnvironment environment = appEnvironment(home, server);

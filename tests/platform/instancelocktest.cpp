@@ -60,6 +60,23 @@ class InstanceLockWithoutAFolder : public testing::TestWithParam<FolderCase>
 {
 };
 
+class InstanceLockInTheSettingsFolder : public testing::TestWithParam<FolderCase>
+{
+};
+
+QString noFolder(const QTemporaryDir &)
+{
+    return QString();
+}
+
+/** A path that is no folder: a regular file stands in its place. */
+QString aFile(const QTemporaryDir &scratch)
+{
+    QFile file(scratch.filePath(u"run"_s));
+    file.open(QIODevice::WriteOnly);
+    return file.fileName();
+}
+
 } // namespace
 
 // Without a usable runtime folder nothing tells of another copy: the app runs.
@@ -75,37 +92,16 @@ TEST_P(InstanceLockWithoutAFolder, IsUnavailableNeverHeldElsewhere)
 
 INSTANTIATE_TEST_SUITE_P(Cases, InstanceLockWithoutAFolder,
     testing::Values(
-        FolderCase{"Unset", [](const QTemporaryDir &) { return QString(); }},
+        FolderCase{"Unset", noFolder},
         FolderCase{"Relative", [](const QTemporaryDir &) { return u"run"_s; }},
         FolderCase{"Missing", [](const QTemporaryDir &scratch) { return scratch.filePath(u"missing"_s); }},
-        FolderCase{"AFileInsteadOfAFolder",
-                   [](const QTemporaryDir &scratch) {
-                       QFile file(scratch.filePath(u"run"_s));
-                       file.open(QIODevice::WriteOnly);
-                       return file.fileName();
-                   }},
+        FolderCase{"AFileInsteadOfAFolder", aFile},
         FolderCase{"LinkInPlaceOfTheLockFile",
                    [](const QTemporaryDir &scratch) {
                        QFile::link(scratch.filePath(u"elsewhere"_s), scratch.filePath(u"app.quenzo.Quenzo.lock"_s));
                        return scratch.path();
                    }}),
     [](const testing::TestParamInfo<FolderCase> &info) { return std::string(info.param.name); });
-
-namespace {
-
-struct FallbackCase
-{
-    const char *name;
-    /** The runtime folder, made inside a temporary folder. */
-    QString (*make)(const QTemporaryDir &scratch);
-};
-QUENZO_PRINT_CASE_BY_NAME(FallbackCase)
-
-class InstanceLockInTheSettingsFolder : public testing::TestWithParam<FallbackCase>
-{
-};
-
-} // namespace
 
 // Two copies without a runtime folder still find each other, through the folder of the
 // settings they would both write.
@@ -130,16 +126,11 @@ TEST_P(InstanceLockInTheSettingsFolder, TakesItWhenTheRuntimeFolderIsUnusable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InstanceLockInTheSettingsFolder,
-    testing::Values(
-        FallbackCase{"NoRuntimeFolder", [](const QTemporaryDir &) { return QString(); }},
-        // Unwritable even for root: a folder under a regular file.
-        FallbackCase{"UnwritableRuntimeFolder",
-                     [](const QTemporaryDir &scratch) {
-                         QFile file(scratch.filePath(u"file"_s));
-                         file.open(QIODevice::WriteOnly);
-                         return scratch.filePath(u"file/run"_s);
-                     }}),
-    [](const testing::TestParamInfo<FallbackCase> &info) { return std::string(info.param.name); });
+    testing::Values(FolderCase{"NoRuntimeFolder", noFolder},
+                    // Unwritable even for root: a folder under a regular file.
+                    FolderCase{"UnwritableRuntimeFolder",
+                               [](const QTemporaryDir &scratch) { return aFile(scratch) + u"/run"_s; }}),
+    [](const testing::TestParamInfo<FolderCase> &info) { return std::string(info.param.name); });
 
 TEST(InstanceLock, AUsableRuntimeFolderKeepsTheLock)
 {
