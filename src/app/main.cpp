@@ -3,6 +3,7 @@
 #include "platform/bundle.h"
 #include "platform/instancelock.h"
 #include "platform/log.h"
+#include "platform/userdefaults.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -25,7 +26,7 @@ int main(int argc, char *argv[])
     }
     // Two copies would each rewrite the settings over the other's and stack their status
     // items; the second leaves before it touches either. The lock lives until main returns.
-    const InstanceLock lock = InstanceLock::acquire(InstanceLock::runtimeFolder());
+    const InstanceLock lock = InstanceLock::acquire(InstanceLock::runtimeFolder(), UserDefaults::standardFolder());
     if (lock.outcome() == InstanceLock::Outcome::HeldElsewhere) {
         Log::notice("another copy is already running (%{public}s); exiting", lock.path());
         return 0;

@@ -76,22 +76,8 @@ Dto decodeGame(const Json::Object &object, QLatin1StringView dateKey, std::optio
     return game;
 }
 
-NFLGameDTO decodeNflGame(const Json::Value &value)
-{
-    return decodeGame(value.toObject(), "date"_L1, &NFLGameDTO::date);
-}
-
-NBAGameDTO decodeNbaGame(const Json::Value &value)
-{
-    const Json::Object object = value.toObject();
-    NBAGameDTO game = decodeGame(object, "datetime"_L1, &NBAGameDTO::datetime);
-    game.period = object.optInteger("period"_L1);
-    game.time = object.optString("time"_L1);
-    game.postponed = object.optBoolean("postponed"_L1);
-    return game;
-}
-
-// Lenient readers of the play record: a value of the wrong type reads as absent.
+// Lenient readers, for the play record and the keys the game records do not describe: a
+// value of the wrong type reads as absent.
 
 std::optional<QString> lenientString(const Json::Object &object, QLatin1StringView key)
 {
@@ -103,6 +89,29 @@ std::optional<qint64> lenientInteger(const Json::Object &object, QLatin1StringVi
 {
     const std::optional<Json::Value> value = object.optional(key);
     return value ? value->asInteger() : std::nullopt;
+}
+
+std::optional<bool> lenientBoolean(const Json::Object &object, QLatin1StringView key)
+{
+    const std::optional<Json::Value> value = object.optional(key);
+    return value ? value->asBoolean() : std::nullopt;
+}
+
+NFLGameDTO decodeNflGame(const Json::Value &value)
+{
+    return decodeGame(value.toObject(), "date"_L1, &NFLGameDTO::date);
+}
+
+NBAGameDTO decodeNbaGame(const Json::Value &value)
+{
+    const Json::Object object = value.toObject();
+    NBAGameDTO game = decodeGame(object, "datetime"_L1, &NBAGameDTO::datetime);
+    game.period = object.optInteger("period"_L1);
+    game.time = object.optString("time"_L1);
+    // An extra key of the public API: a value of another kind reads as not postponed rather
+    // than failing the whole page.
+    game.postponed = lenientBoolean(object, "postponed"_L1);
+    return game;
 }
 
 PlayDTO decodePlay(const Json::Value &value)

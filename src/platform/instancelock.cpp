@@ -42,11 +42,29 @@ QString InstanceLock::runtimeFolder()
     return QDir::isAbsolutePath(folder) ? folder : QString();
 }
 
-InstanceLock InstanceLock::acquire(const QString &runtimeFolder)
+InstanceLock InstanceLock::acquire(const QString &runtimeFolder, const QString &settingsFolder)
 {
-    if (!QDir::isAbsolutePath(runtimeFolder))
-        return InstanceLock(Outcome::Unavailable, {}, u"no runtime folder"_s, -1);
-    const QString path = QDir(runtimeFolder).filePath(QLatin1StringView(Bundle::identifier) + u".lock"_s);
+    InstanceLock runtime = QDir::isAbsolutePath(runtimeFolder)
+                             ? acquireIn(runtimeFolder)
+                             : InstanceLock(Outcome::Unavailable, {}, u"no runtime folder"_s, -1);
+    if (runtime.m_outcome != Outcome::Unavailable || settingsFolder.isEmpty())
+        return runtime;
+    // Without a runtime folder (a login without a session manager, a service, su) the lock
+    // still has to keep a second copy from writing the same settings. A relative folder is
+    // the working folder's, as for the settings store.
+    const QString folder = QDir(settingsFolder).absolutePath();
+    QDir().mkpath(folder);
+    InstanceLock settings = acquireIn(folder);
+    if (settings.m_outcome == Outcome::Unavailable) {
+        const QString first = runtime.m_path.isEmpty() ? runtime.m_reason : runtime.m_path + u": "_s + runtime.m_reason;
+        settings.m_reason = first + u"; "_s + settings.m_reason;
+    }
+    return settings;
+}
+
+InstanceLock InstanceLock::acquireIn(const QString &folder)
+{
+    const QString path = QDir(folder).filePath(QLatin1StringView(Bundle::identifier) + u".lock"_s);
     // Never through a link someone left there; the descriptor stays out of child processes.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)

@@ -268,6 +268,11 @@ std::optional<double> Value::asNumber() const
     return numberOf(m_handle);
 }
 
+std::optional<bool> Value::asBoolean() const
+{
+    return boolOf(m_handle);
+}
+
 ArrayCursor Value::elements() const
 {
     dom::array array;

@@ -117,6 +117,7 @@ public:
     [[nodiscard]] std::optional<QString> asString() const;
     [[nodiscard]] std::optional<qint64> asInteger() const;
     [[nodiscard]] std::optional<double> asNumber() const;
+    [[nodiscard]] std::optional<bool> asBoolean() const;
 
     /** Each element decoded by `each(Value)`. */
     template<typename F>

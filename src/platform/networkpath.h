@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <optional>
+
 /** Reports whether the network can be used: once when started, then on every change. */
 class NetworkPath : public QObject
 {
@@ -20,9 +22,10 @@ Q_SIGNALS:
 };
 
 /**
- * The machine's network path from Qt's network information (NetworkManager, else GLib's
- * monitor). Only a reported disconnection counts as unusable. Without any backend the path
- * is always usable, which is logged once.
+ * The machine's network path: usable while a default route leaves through an interface that
+ * is up, as the kernel's routing table says and tells of every change. Where the table cannot
+ * be followed, NetworkManager's answer (only a reported disconnection counts as unusable);
+ * without either, the path is always usable, which is logged once.
  */
 class SystemNetworkPath final : public NetworkPath
 {
@@ -35,8 +38,15 @@ public:
     void start() override;
 
 private:
-    /** Loads the reachability backend, follows its changes and delivers the current path. */
+    /** Chooses the source, follows its changes and delivers the current path. */
     void watch();
-    void deliverCurrent();
+    /** Reads the routing table and delivers what it says. */
+    void readRoutes();
+    void watchNetworkManager();
+    void deliverReachability();
+    /** Delivers a path that differs from the last one delivered. */
+    void deliver(bool satisfied);
+
     bool m_started = false;
+    std::optional<bool> m_delivered;
 };

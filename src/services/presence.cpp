@@ -45,16 +45,12 @@ bool isRunning(const QString &statusPath)
     return false;
 }
 
-/** One card: it counts when it can capture and any of its substreams, either way, runs. */
-bool cardInUse(const QDir &card)
+/** One card: it counts when one of its capture devices runs. Playback devices are other devices. */
+bool cardCapturing(const QDir &card)
 {
-    static const QRegularExpression pcm(u"^pcm[0-9]+[cp]$"_s);
+    static const QRegularExpression capture(u"^pcm[0-9]+c$"_s);
     static const QRegularExpression substream(u"^sub[0-9]+$"_s);
-    const QStringList pcms = subfolders(card, pcm);
-    const bool captures = std::any_of(pcms.begin(), pcms.end(), [](const QString &name) { return name.endsWith(u'c'); });
-    if (!captures)
-        return false;
-    for (const QString &name : pcms) {
+    for (const QString &name : subfolders(card, capture)) {
         const QDir device(card.filePath(name));
         for (const QString &sub : subfolders(device, substream)) {
             if (isRunning(device.filePath(sub + u"/status"_s)))
@@ -62,6 +58,18 @@ bool cardInUse(const QDir &card)
         }
     }
     return false;
+}
+
+/**
+ * Two CRTCs show the same picture when they start at the same point and one's rectangle
+ * lies inside the other's: the same rectangle, or a projector mirrored at a lower resolution
+ * (`xrandr --same-as`), which shows the top-left part of the larger one.
+ */
+bool sharesPicture(const Presence::Crtc &a, const Presence::Crtc &b)
+{
+    if (a.x != b.x || a.y != b.y)
+        return false;
+    return (a.width <= b.width && a.height <= b.height) || (b.width <= a.width && b.height <= a.height);
 }
 
 // Every change that can make or end a mirror comes as one of these.
@@ -86,7 +94,7 @@ bool Presence::microphoneInUse(const QString &root)
     static const QRegularExpression cardName(u"^card[0-9]+$"_s);
     const QDir asound(root);
     const QStringList cards = subfolders(asound, cardName);
-    return std::any_of(cards.begin(), cards.end(), [&](const QString &card) { return cardInUse(QDir(asound.filePath(card))); });
+    return std::any_of(cards.begin(), cards.end(), [&](const QString &card) { return cardCapturing(QDir(asound.filePath(card))); });
 }
 
 bool Presence::isMirrored(const std::vector<Crtc> &crtcs)
@@ -97,8 +105,7 @@ bool Presence::isMirrored(const std::vector<Crtc> &crtcs)
         if (it->outputs >= 2)
             return true;
         for (auto other = std::next(it); other != crtcs.end(); ++other) {
-            if (other->active && other->x == it->x && other->y == it->y && other->width == it->width
-                && other->height == it->height)
+            if (other->active && sharesPicture(*it, *other))
                 return true;
         }
     }

@@ -29,8 +29,9 @@ struct State
 };
 
 /**
- * Whether a sound card that can capture is running: ALSA's tree under `root` holds a
- * card with capture PCMs one of whose PCM substreams, capture or playback, is RUNNING.
+ * Whether an audio input device is running: ALSA's tree under `root` holds a capture PCM
+ * ("pcmNc") with a substream whose state is RUNNING. A card's playback PCMs are devices of
+ * their own, so music on the card that has the microphone is no call.
  */
 [[nodiscard]] bool microphoneInUse(const QString &root = QStringLiteral("/proc/asound"));
 
@@ -46,7 +47,10 @@ struct Crtc
     int outputs = 0;
 };
 
-/** The mirroring rule: an active CRTC with two or more outputs, or two active CRTCs with the same rectangle. */
+/**
+ * The mirroring rule: an active CRTC with two or more outputs, or two active CRTCs with the
+ * same origin where one's rectangle lies inside the other's (the same rectangle included).
+ */
 [[nodiscard]] bool isMirrored(const std::vector<Crtc> &crtcs);
 
 /**

@@ -71,6 +71,12 @@ public:
         /** "TD", "GOAL", "HALF", ...; absent for a plain score alert. */
         std::optional<QString> label;
         QDateTime start;
+        /**
+         * Which raise made it, counted by the model from 1. Two raises are two alerts, each
+         * announced and logged, even when they agree in all else: a pick-six raised twice in
+         * one millisecond.
+         */
+        quint64 serial = 0;
 
         bool operator==(const Highlight &) const = default;
     };
@@ -364,6 +370,8 @@ private:
     QDateTime m_nextScheduleAt;
     QDateTime m_lastRotateAt;
     qint64 m_rotationCursor = 0;
+    /** The serial of the last highlight raised. */
+    quint64 m_raised = 0;
     bool m_started = false;
     bool m_asleep = false;
     bool m_polling = false;

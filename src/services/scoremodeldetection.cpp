@@ -191,6 +191,7 @@ void ScoreModel::raise(Highlight highlight)
                     highlight.label.value_or(u"score"_s));
         return;
     }
+    highlight.serial = ++m_raised;
     setHighlight(std::move(highlight));
 }
 

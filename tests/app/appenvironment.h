@@ -5,6 +5,7 @@
 #include "model/team.h"
 #include "platform/userdefaults.h"
 #include "services/modelsettings.h"
+#include "support/fixtures.h"
 #include "support/fixtureserver.h"
 
 #include <QDir>
@@ -48,4 +49,12 @@ inline QProcessEnvironment appEnvironment(const QTemporaryDir &home, const Fixtu
     environment.remove(u"WAYLAND_DISPLAY"_s);
     environment.remove(u"QUENZO_SERVER"_s);
     return environment;
+}
+
+/** What `server` answers an app that follows the Chiefs on a day without their games. */
+inline void routeQuietDay(FixtureServer &server)
+{
+    using namespace Qt::Literals::StringLiterals;
+    server.route(u"/football/nfl/scoreboard"_s, 200, R"({"events":[]})");
+    server.route(u"/football/nfl/teams/12/schedule"_s, 200, fixture(u"e2e/schedule-empty.json"_s));
 }

@@ -1,7 +1,6 @@
 // The built application started twice in one session: the second start leaves at once.
 
 #include "app/appenvironment.h"
-#include "support/fixtures.h"
 #include "support/fixtureserver.h"
 #include "support/waituntil.h"
 
@@ -14,13 +13,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-/** A server for an app that follows the Chiefs: an empty scoreboard and schedule. */
-void routeQuietDay(FixtureServer &server)
-{
-    server.route(u"/football/nfl/scoreboard"_s, 200, R"({"events":[]})");
-    server.route(u"/football/nfl/teams/12/schedule"_s, 200, fixture(u"e2e/schedule-empty.json"_s));
-}
 
 QByteArray readFile(const QString &path)
 {
@@ -44,6 +36,20 @@ void stop(QProcess &app)
     app.waitForFinished(5000);
 }
 
+/** Starts a second copy while `first` runs: it leaves at once with status 0, naming the lock file. */
+void expectSecondStartLeaves(const QProcess &first, const QProcessEnvironment &environment, const QString &lock)
+{
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(QUENZO_EXECUTABLE), {});
+    ASSERT_TRUE(second.waitForFinished(15000)) << "the second copy kept running";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.readAllStandardError(),
+              "quenzo [default] another copy is already running (" + QFile::encodeName(lock) + "); exiting\n");
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
 } // namespace
 
 TEST(SingleCopy, SecondStartEndsWithStatusZeroWhileTheFirstRuns)
@@ -61,21 +67,58 @@ TEST(SingleCopy, SecondStartEndsWithStatusZeroWhileTheFirstRuns)
     const QByteArray settingsBefore = readFile(settings);
     ASSERT_FALSE(settingsBefore.isEmpty());
 
-    QProcess second;
-    second.setProcessEnvironment(environment);
-    second.start(QStringLiteral(QUENZO_EXECUTABLE), {});
-    ASSERT_TRUE(second.waitForFinished(15000)) << "the second copy kept running";
-    const QByteArray said = second.readAllStandardError();
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(said, "quenzo [default] another copy is already running ("
-                        + QFile::encodeName(home.filePath(u"run/app.quenzo.Quenzo.lock"_s)) + "); exiting\n");
+    expectSecondStartLeaves(first, environment, home.filePath(u"run/app.quenzo.Quenzo.lock"_s));
     // The second copy left the settings alone.
     EXPECT_EQ(readFile(settings), settingsBefore);
-
-    EXPECT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
     stop(first);
 }
+
+namespace {
+
+struct RuntimeFolderCase
+{
+    const char *name;
+    /** Sets the runtime folder of the environment, made inside `home`. */
+    void (*set)(QProcessEnvironment &environment, const QTemporaryDir &home);
+};
+QUENZO_PRINT_CASE_BY_NAME(RuntimeFolderCase)
+
+class SingleCopyWithoutARuntimeFolder : public testing::TestWithParam<RuntimeFolderCase>
+{
+};
+
+} // namespace
+
+// The lock then lies beside the settings both copies would write.
+TEST_P(SingleCopyWithoutARuntimeFolder, SecondStartStillEnds)
+{
+    FixtureServer server;
+    routeQuietDay(server);
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment = appEnvironment(home, server);
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    GetParam().set(environment, home);
+
+    QProcess first;
+    ASSERT_TRUE(startPolling(first, environment, server)) << first.readAllStandardError().toStdString();
+
+    expectSecondStartLeaves(first, environment, environment.value(u"QUENZO_CONFIG_DIR"_s) + u"/app.quenzo.Quenzo.lock"_s);
+    stop(first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SingleCopyWithoutARuntimeFolder,
+    testing::Values(RuntimeFolderCase{"Unset", [](QProcessEnvironment &environment,
+                                                   const QTemporaryDir &) { environment.remove(u"XDG_RUNTIME_DIR"_s); }},
+                    // Unwritable even for root: a folder under a regular file.
+                    RuntimeFolderCase{"Unwritable",
+                                      [](QProcessEnvironment &environment, const QTemporaryDir &home) {
+                                          QFile file(home.filePath(u"file"_s));
+                                          file.open(QIODevice::WriteOnly);
+                                          environment.insert(u"XDG_RUNTIME_DIR"_s, home.filePath(u"file/run"_s));
+                                      }}),
+    [](const testing::TestParamInfo<RuntimeFolderCase> &info) { return std::string(info.param.name); });
 
 // Without a runtime folder to hold the lock in, the app starts as before.
 TEST(SingleCopy, MissingRuntimeFolderDoesNotStopTheStart)

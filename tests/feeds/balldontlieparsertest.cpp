@@ -169,16 +169,6 @@ TEST(BalldontlieParser, OptionalFieldsMayBeNullOrMissing)
     EXPECT_FALSE(page->meta.has_value());
 }
 
-TEST(BalldontlieParser, NbaPostponedIsABoolean)
-{
-    const QByteArray body = oneGame(R"(,"postponed":"true")");
-    const Result<Page<NBAGameDTO>> nba = nbaGames(body);
-    ASSERT_FALSE(nba.ok());
-    EXPECT_EQ(nba.error().decodingError()->keyPath, u"data[0].postponed"_s);
-    // The NFL record has no such field.
-    EXPECT_TRUE(nflGames(body).ok());
-}
-
 // --- Team matching --------------------------------------------------------------------------
 
 TEST(BalldontlieParser, TeamMatchesByFullNameThenAbbreviation)
@@ -283,6 +273,10 @@ INSTANTIATE_TEST_SUITE_P(
         RecordStateCase{"PostponedBeforeTipOff", R"("status":"2026-01-15T19:00:00Z","period":0,"postponed":true)",
                         GameState::Post},
         RecordStateCase{"StartTime", R"("status":"2026-01-15T19:00:00Z","period":0,"postponed":false)", GameState::Pre},
+        // Only the Boolean true postpones; a value of another kind neither does nor fails the page.
+        RecordStateCase{"PostponedAsText", R"("status":"3rd Qtr","period":3,"postponed":"true")", GameState::Live},
+        RecordStateCase{"PostponedAsNumber", R"("status":"3rd Qtr","period":3,"postponed":1)", GameState::Live},
+        RecordStateCase{"PostponedAsObject", R"("status":"3rd Qtr","period":3,"postponed":{"value":true})", GameState::Live},
         RecordStateCase{"StartTimeWithFraction", R"("status":"2026-01-15T19:00:00.000Z","period":0)", GameState::Pre},
         RecordStateCase{"StartTimeWithAPeriod", R"("status":"2026-01-15T19:00:00Z","period":1)", GameState::Pre},
         RecordStateCase{"PeriodZero", R"("status":"1st Qtr","period":0,"time":"12:00")", GameState::Pre},

@@ -44,6 +44,14 @@ inline std::vector<QString> ids(const std::vector<Game> &games)
     return out;
 }
 
+/** What an alert says, whichever raise made it. */
+inline std::optional<ScoreModel::Highlight> content(std::optional<ScoreModel::Highlight> highlight)
+{
+    if (highlight)
+        highlight->serial = 0;
+    return highlight;
+}
+
 /** Every captured line that begins with `prefix`. */
 inline std::vector<QString> linesStartingWith(const LogCapture &capture, const QString &prefix)
 {

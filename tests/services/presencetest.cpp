@@ -166,8 +166,8 @@ TEST_P(MicrophoneInUse, FollowsRunningSubstreamsOfCardsThatCapture)
 INSTANTIATE_TEST_SUITE_P(
     Trees, MicrophoneInUse,
     ::testing::Values(
-        // A call partner's voice on the card that has the microphone counts, like a running capture.
-        AsoundCase{"PlaybackRunningOnCaptureCard", "playback-running-on-capture-card", true},
+        // Music on the card that has the microphone: its playback device runs, its capture device does not.
+        AsoundCase{"PlaybackRunningOnCaptureCard", "playback-running-on-capture-card", false},
         AsoundCase{"CaptureRunningOnSecondSubstream", "capture-running", true},
         AsoundCase{"SecondCardRunning", "second-card-running", true},
         // Music over HDMI: that card has no capture, and the one that has is idle.
@@ -199,6 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
         CrtcCase{"ExtendedSideBySide", {{true, 0, 0, 1920, 1080, 1}, {true, 1920, 0, 1920, 1080, 1}}, false},
         CrtcCase{"SameSizeStacked", {{true, 0, 0, 1920, 1080, 1}, {true, 0, 1080, 1920, 1080, 1}}, false},
         CrtcCase{"TwoCrtcsSameRectangle", {{true, 0, 0, 1920, 1080, 1}, {true, 0, 0, 1920, 1080, 1}}, true},
+        // xrandr --output B --mode 1024x768 --same-as A, with A at 1440x900.
+        CrtcCase{"ProjectorAtALowerResolution", {{true, 0, 0, 1440, 900, 1}, {true, 0, 0, 1024, 768, 1}}, true},
+        CrtcCase{"LargerSecondCrtcAtTheSameOrigin", {{true, 0, 0, 1024, 768, 1}, {true, 0, 0, 1440, 900, 1}}, true},
         // Unused CRTCs all report an empty rectangle at the origin.
         CrtcCase{"IdleCrtcsAreIgnored", {{true, 0, 0, 1920, 1080, 1}, {false, 0, 0, 0, 0, 0}, {false, 0, 0, 0, 0, 0}}, false},
         CrtcCase{"IdleCrtcWithAnOutputListIsIgnored", {{false, 0, 0, 0, 0, 2}}, false}),

@@ -64,7 +64,7 @@ TEST(ScoreModelBalldontlie, FollowedGameGoingFromTheFourthQuarterToFinalRaisesFi
     EXPECT_EQ(final.away.score, 111);
     EXPECT_EQ(final.home.score, 118);
     // The leader, Orlando at home, carries the alert.
-    EXPECT_EQ(model.highlight(), (ScoreModel::Highlight{u"bdl-nba-18447392"_s, magic.id, u"FINAL"_s, clock.now()}));
+    EXPECT_EQ(Engine::content(model.highlight()), (ScoreModel::Highlight{u"bdl-nba-18447392"_s, magic.id, u"FINAL"_s, clock.now()}));
     EXPECT_EQ(Engine::linesStartingWith(log, u"alert"_s), std::vector<QString>{u"alert bdl-nba-18447392: ORL FINAL"_s});
 
     const std::vector<FixtureServer::Request> asked = server.requestsFor(u"/v1/games"_s);

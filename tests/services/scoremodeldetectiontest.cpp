@@ -107,7 +107,7 @@ TEST_F(DetectionTest, TheFirstPollOfAGameOnlySetsItsBaseline)
     EXPECT_EQ(model->highlight(), std::nullopt);
     clock.advance(15);
     pollWith("nfl", {live("nfl", 21, 3)});
-    EXPECT_EQ(model->highlight(), (Highlight{u"g"_s, u"1"_s, u"TD"_s, clock.now()}));
+    EXPECT_EQ(Engine::content(model->highlight()), (Highlight{u"g"_s, u"1"_s, u"TD"_s, clock.now()}));
 }
 
 TEST_F(DetectionTest, TouchdownThenExtraPointThenFieldGoal)
@@ -192,7 +192,7 @@ TEST_F(DetectionTest, BothTeamsScoringGiveTwoAlertsAndTheHomeOneStays)
 {
     twoPolls("nfl", live("nfl", 7, 3), live("nfl", 14, 6));
     EXPECT_EQ(alertLines(), (std::vector<QString>{u"alert g: AWY TD"_s, u"alert g: HOM FG"_s}));
-    EXPECT_EQ(model->highlight(), (Highlight{u"g"_s, u"2"_s, u"FG"_s, clock.now()}));
+    EXPECT_EQ(Engine::content(model->highlight()), (Highlight{u"g"_s, u"2"_s, u"FG"_s, clock.now()}));
 }
 
 namespace {
@@ -227,15 +227,16 @@ TEST_P(TurnoverMerge, AReturnTouchdownCarriesTheTurnoversLabel)
     for (const char *line : row.lines)
         expected.push_back(QString::fromUtf8(line));
     EXPECT_EQ(alertLines(), expected);
-    EXPECT_EQ(model->highlight(), (Highlight{u"g"_s, u"1"_s, QString::fromUtf8(row.finalLabel), clock.now()}));
+    EXPECT_EQ(Engine::content(model->highlight()), (Highlight{u"g"_s, u"1"_s, QString::fromUtf8(row.finalLabel), clock.now()}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Detection, TurnoverMerge,
     ::testing::Values(TurnoverCase{"interception", "26", true, {"alert g: AWY INT", "alert g: AWY INT TD"}, "INT TD"},
-                      // The same alert twice: the second equals the first, so one line.
-                      TurnoverCase{"pick_six", "36", true, {"alert g: AWY PICK-6"}, "PICK-6"},
-                      TurnoverCase{"fumble_touchdown", "39", true, {"alert g: AWY FUMBLE TD"}, "FUMBLE TD"},
+                      // The turnover and its score: two alerts with the same label, both logged.
+                      TurnoverCase{"pick_six", "36", true, {"alert g: AWY PICK-6", "alert g: AWY PICK-6"}, "PICK-6"},
+                      TurnoverCase{"fumble_touchdown", "39", true, {"alert g: AWY FUMBLE TD", "alert g: AWY FUMBLE TD"},
+                                   "FUMBLE TD"},
                       TurnoverCase{"turnover_alerts_off", "26", false, {"alert g: AWY INT TD"}, "INT TD"}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -292,7 +293,7 @@ TEST_F(DetectionTest, ABasketballGameRaisesEveryBreakOnce)
             EXPECT_EQ(model->highlight()->label, QString::fromLatin1(steps[i].label)) << "step " << i;
         }
     }
-    EXPECT_EQ(model->highlight(), (Highlight{u"g"_s, u"1"_s, u"FINAL"_s, clock.now()}));
+    EXPECT_EQ(Engine::content(model->highlight()), (Highlight{u"g"_s, u"1"_s, u"FINAL"_s, clock.now()}));
 }
 
 TEST_F(DetectionTest, CollegeBasketballCountsHalves)
@@ -309,7 +310,7 @@ TEST_F(DetectionTest, CollegeBasketballCountsHalves)
         clock.advance(15);
         pollWith("mcbb", {made});
         if (steps[i].label) {
-            EXPECT_EQ(model->highlight(), (Highlight{u"g"_s, std::nullopt, QString::fromLatin1(steps[i].label), clock.now()}))
+            EXPECT_EQ(Engine::content(model->highlight()), (Highlight{u"g"_s, std::nullopt, QString::fromLatin1(steps[i].label), clock.now()}))
                 << "step " << i;
         }
     }

@@ -563,7 +563,7 @@ TEST_F(ScoreModelTest, OddsMapComparesKeysAndLists)
     EXPECT_EQ(recorder.changes, (QStringList{u"odds"_s, u"odds"_s, u"odds"_s}));
 }
 
-TEST_F(ScoreModelTest, HighlightComparesAllFourFields)
+TEST_F(ScoreModelTest, HighlightComparesAllItsFields)
 {
     const ScoreModel::Highlight touchdown{u"401"_s, u"1"_s, u"TD"_s, clock.now()};
     const auto model = makeModel();
@@ -582,12 +582,15 @@ TEST_F(ScoreModelTest, HighlightComparesAllFourFields)
     noLabel.label.reset();
     ScoreModel::Highlight otherGame = noLabel;
     otherGame.gameId = u"402"_s;
-    for (const ScoreModel::Highlight &next : {laterStart, noTeam, noLabel, otherGame})
+    // Another raise saying the same in the same millisecond.
+    ScoreModel::Highlight nextRaise = otherGame;
+    nextRaise.serial = otherGame.serial + 1;
+    for (const ScoreModel::Highlight &next : {laterStart, noTeam, noLabel, otherGame, nextRaise})
         model->setHighlight(next);
-    model->setHighlight(otherGame);
+    model->setHighlight(nextRaise);
     model->setHighlight(std::nullopt);
-    EXPECT_EQ(recorder.changes.size(), 5);
-    EXPECT_EQ(recorder.changes.count(u"highlight"_s), 5);
+    EXPECT_EQ(recorder.changes.size(), 6);
+    EXPECT_EQ(recorder.changes.count(u"highlight"_s), 6);
 }
 
 TEST_F(ScoreModelTest, PresenceComparesBothFlags)
