@@ -171,7 +171,14 @@ BENCHMARK(unchangedScoreboard)
     ->ArgNames({"events", "cold"})
     ->Args({16, 0})
     ->Args({eventCount, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+// A cold iteration spends far longer sweeping the caches than in what it times, so left to
+// reach the usual measured time it would run for many minutes: a fixed count instead.
+BENCHMARK(unchangedScoreboard)
+    ->ArgNames({"events", "cold"})
     ->Args({eventCount, 1})
+    ->Iterations(200)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

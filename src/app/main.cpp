@@ -1,4 +1,5 @@
 #include "app/appdelegate.h"
+#include "app/commandline.h"
 #include "app/windowsystem.h"
 #include "platform/bundle.h"
 #include "platform/instancelock.h"
@@ -9,20 +10,18 @@
 #include <QStringList>
 
 #include <cstdio>
-#include <cstring>
 
 using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char *argv[])
 {
     // Before the application object, which needs a display.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            const Bundle &bundle = Bundle::main();
-            const QString line = u"Quenzo "_s + bundle.version() + u" ("_s + bundle.buildNumber() + u")\n"_s;
-            std::fputs(line.toUtf8().constData(), stdout);
-            return 0;
-        }
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (const std::optional<QString> answer = CommandLine::immediateAnswer(arguments, Bundle::main())) {
+        std::fputs(answer->toUtf8().constData(), stdout);
+        return 0;
     }
     // Two copies would each rewrite the settings over the other's and stack their status
     // items; the second leaves before it touches either. The lock lives until main returns.
@@ -42,10 +41,12 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // An accessory: no main window, and no window of ours (the popover above all) ends the run when closed.
     QApplication::setQuitOnLastWindowClosed(false);
-    const QStringList arguments = QCoreApplication::arguments();
+    // Qt has taken its own arguments (-platform, -style, ...) out of these.
+    const CommandLine::Options options = CommandLine::options(QCoreApplication::arguments());
+    for (const QString &ignored : options.ignored)
+        std::fputs((CommandLine::ignoredWarning(ignored) + u'\n').toUtf8().constData(), stderr);
 
-    // The whole argument only: "--balldontlie=..." does not count.
-    AppDelegate delegate(arguments.contains(u"--balldontlie"_s));
+    AppDelegate delegate(options.balldontlie);
     // Launching has finished once the application object is up. Started here rather than from
     // the event loop, the status item is on the screen before the loop's first round of work.
     delegate.applicationDidFinishLaunching();

@@ -73,11 +73,19 @@ QString Bundle::buildNumber() const
     return infoString(u"CFBundleVersion"_s).value_or(u"0"_s);
 }
 
-bool Bundle::isInstalledSystemWide() const
+bool Bundle::isInApplicationsFolder() const
+{
+    return isInApplicationsFolder(QDir::homePath());
+}
+
+bool Bundle::isInApplicationsFolder(const QString &home) const
 {
     if (!m_installedPath)
         return false;
     // The prefix is the folder itself: /usr of /usr/bin/quenzo lies in /usr/ as much as /usr/local does.
     const QString folder = *m_installedPath + u'/';
-    return folder.startsWith(u"/usr/"_s) || folder.startsWith(u"/opt/"_s);
+    if (folder.startsWith(u"/usr/"_s) || folder.startsWith(u"/opt/"_s))
+        return true;
+    // ~/.local is where a user installs programs for themselves, as ~/Applications elsewhere.
+    return !home.isEmpty() && folder.startsWith(QDir::cleanPath(home) + u"/.local/"_s);
 }

@@ -41,8 +41,13 @@ public:
     /** The install prefix when this is an installed copy. */
     const std::optional<QString> &installedPath() const { return m_installedPath; }
     bool isInstalled() const { return m_installedPath.has_value(); }
-    /** Installed system-wide, the counterpart of an application in /Applications. */
-    bool isInstalledSystemWide() const;
+    /**
+     * Installed where applications are installed, the counterpart of an application in
+     * /Applications: a prefix in /usr or /opt, or the user's own ~/.local.
+     */
+    bool isInApplicationsFolder() const;
+    /** The same with the given home folder; for tests. */
+    bool isInApplicationsFolder(const QString &home) const;
 
 private:
     QJsonObject m_info;

@@ -19,7 +19,7 @@ void enableOnFirstLaunch(const Context &context)
         return;
     if (context.defaults.boolValue(QString::fromLatin1(setUpKey)))
         return;
-    if (!context.bundle.isInstalledSystemWide())
+    if (!context.bundle.isInApplicationsFolder())
         return;
     set(true, context);
     Log::notice("launch at login enabled on first launch");

@@ -9,8 +9,8 @@
 #include <functional>
 
 /**
- * Opening at login: registered once, automatically, on the first launch of a copy
- * installed system-wide, and on demand from the settings. The login-item service holds
+ * Opening at login: registered once, automatically, on the first launch of a copy installed
+ * where applications are, and on demand from the settings. The login-item service holds
  * whether it is on; the only fact kept here is "launchAtLoginSetUp" in the user defaults.
  */
 namespace LaunchAtLogin {
@@ -34,7 +34,8 @@ void set(bool enabled, const Context &context = {});
 
 /**
  * Registers the login item when this is an installed copy, set() never ran before and
- * the copy is installed system-wide; tested in that order, stopping silently.
+ * the copy is in the applications folder (Bundle::isInApplicationsFolder); tested in that
+ * order, stopping silently.
  */
 void enableOnFirstLaunch(const Context &context = {});
 

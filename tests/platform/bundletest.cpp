@@ -1,5 +1,7 @@
 #include "platform/bundle.h"
 
+#include "support/temporaryhome.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,7 +33,7 @@ TEST(Bundle, ReadsInfoBesideABuildTreeExecutable)
     EXPECT_EQ(bundle.buildNumber(), u"42"_s);
     EXPECT_EQ(bundle.infoString(u"UpdateFeedURL"_s), u""_s);
     EXPECT_FALSE(bundle.isInstalled());
-    EXPECT_FALSE(bundle.isInstalledSystemWide());
+    EXPECT_FALSE(bundle.isInApplicationsFolder());
 }
 
 TEST(Bundle, AnInstalledCopyHasItsPrefixAsBundlePath)
@@ -43,8 +45,8 @@ TEST(Bundle, AnInstalledCopyHasItsPrefixAsBundlePath)
     ASSERT_TRUE(bundle.isInstalled());
     EXPECT_EQ(*bundle.installedPath(), QDir::cleanPath(root.filePath(u"prefix"_s)));
     EXPECT_EQ(bundle.version(), u"1.2.3"_s);
-    // A temporary folder is neither under /usr/ nor /opt/.
-    EXPECT_FALSE(bundle.isInstalledSystemWide());
+    // A temporary folder is under none of /usr/, /opt/ and ~/.local/.
+    EXPECT_FALSE(bundle.isInApplicationsFolder(u"/home/ana"_s));
 }
 
 TEST(Bundle, MissingOrBrokenInfoGivesDefaults)
@@ -64,32 +66,46 @@ TEST(Bundle, TheTestExecutableFindsTheGeneratedInfo)
     EXPECT_EQ(Bundle::main().info().value(u"CFBundleIdentifier"_s).toString(), QString::fromLatin1(Bundle::identifier));
 }
 
-struct SystemWideCase
+struct ApplicationsFolderCase
 {
     const char *name;
     std::optional<QString> installedPath;
-    bool systemWide;
+    bool inApplicationsFolder;
 };
-QUENZO_PRINT_CASE_BY_NAME(SystemWideCase)
+QUENZO_PRINT_CASE_BY_NAME(ApplicationsFolderCase)
 
-class BundleSystemWide : public testing::TestWithParam<SystemWideCase>
+class BundleInApplicationsFolder : public testing::TestWithParam<ApplicationsFolderCase>
 {
 };
 
-TEST_P(BundleSystemWide, FollowsThePrefix)
+TEST_P(BundleInApplicationsFolder, FollowsThePrefix)
 {
-    const SystemWideCase &c = GetParam();
-    EXPECT_EQ(Bundle(QJsonObject(), c.installedPath).isInstalledSystemWide(), c.systemWide);
+    const ApplicationsFolderCase &c = GetParam();
+    EXPECT_EQ(Bundle(QJsonObject(), c.installedPath).isInApplicationsFolder(u"/home/ana"_s), c.inApplicationsFolder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Prefixes, BundleSystemWide,
+INSTANTIATE_TEST_SUITE_P(Prefixes, BundleInApplicationsFolder,
     testing::Values(
-        SystemWideCase{"UsrItself", u"/usr"_s, true},
-        SystemWideCase{"UsrLocal", u"/usr/local"_s, true},
-        SystemWideCase{"OptSubfolder", u"/opt/quenzo"_s, true},
-        SystemWideCase{"OptVendorSubfolder", u"/opt/vendor/quenzo"_s, true},
-        SystemWideCase{"OnlyLooksLikeUsr", u"/usrx"_s, false},
-        SystemWideCase{"OnlyLooksLikeOpt", u"/optional/quenzo"_s, false},
-        SystemWideCase{"HomeFolder", u"/home/ana/.local"_s, false},
-        SystemWideCase{"CaseMatters", u"/OPT/quenzo"_s, false},
-        SystemWideCase{"NotInstalled", std::nullopt, false}));
+        ApplicationsFolderCase{"UsrItself", u"/usr"_s, true},
+        ApplicationsFolderCase{"UsrLocal", u"/usr/local"_s, true},
+        ApplicationsFolderCase{"OptSubfolder", u"/opt/quenzo"_s, true},
+        ApplicationsFolderCase{"OptVendorSubfolder", u"/opt/vendor/quenzo"_s, true},
+        ApplicationsFolderCase{"HomeLocal", u"/home/ana/.local"_s, true},
+        ApplicationsFolderCase{"HomeLocalSubfolder", u"/home/ana/.local/quenzo"_s, true},
+        ApplicationsFolderCase{"OtherFolderOfTheHome", u"/home/ana/apps"_s, false},
+        ApplicationsFolderCase{"AnotherUsersLocal", u"/home/bo/.local"_s, false},
+        ApplicationsFolderCase{"OnlyLooksLikeLocal", u"/home/ana/.localx"_s, false},
+        ApplicationsFolderCase{"OnlyLooksLikeUsr", u"/usrx"_s, false},
+        ApplicationsFolderCase{"OnlyLooksLikeOpt", u"/optional/quenzo"_s, false},
+        ApplicationsFolderCase{"CaseMatters", u"/OPT/quenzo"_s, false},
+        ApplicationsFolderCase{"BuildFolder", std::nullopt, false}));
+
+TEST(Bundle, ACopyInstalledUnderTheHomeFolderOfTheRunIsInTheApplicationsFolder)
+{
+    const TemporaryHome home;
+    write(home.home() + u"/.local/share/quenzo/Info.json"_s, s_info);
+    write(home.home() + u"/.local/bin/quenzo"_s, "");
+    const Bundle bundle = Bundle::forExecutable(home.home() + u"/.local/bin/quenzo"_s);
+    EXPECT_TRUE(bundle.isInstalled());
+    EXPECT_TRUE(bundle.isInApplicationsFolder());
+}

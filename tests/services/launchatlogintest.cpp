@@ -84,7 +84,7 @@ protected:
 
 } // namespace
 
-TEST_P(FirstLaunch, RegistersOnlyAFirstLaunchInstalledSystemWide)
+TEST_P(FirstLaunch, RegistersOnlyAFirstLaunchInTheApplicationsFolder)
 {
     const Bundle launched = bundle();
     LaunchAtLogin::enableOnFirstLaunch(context(launched));
@@ -101,7 +101,7 @@ TEST_P(FirstLaunch, RegistersOnlyAFirstLaunchInstalledSystemWide)
 INSTANTIATE_TEST_SUITE_P(Installs, FirstLaunch,
     testing::Values(
         FirstLaunchCase{"BuildTree", Where::BuildTree, {}, false},
-        FirstLaunchCase{"HomeFolderInstall", Where::HomePrefix, {}, false},
+        FirstLaunchCase{"HomeFolderInstall", Where::HomePrefix, {}, true},
         FirstLaunchCase{"OptSubfolder", Where::Prefix, u"/opt/quenzo"_s, true},
         FirstLaunchCase{"OptVendorSubfolder", Where::Prefix, u"/opt/vendor/quenzo"_s, true},
         FirstLaunchCase{"Usr", Where::Prefix, u"/usr"_s, true},
@@ -123,11 +123,11 @@ TEST_F(LaunchAtLoginTest, FirstLaunchHappensOnce)
     EXPECT_TRUE(log.messages().empty());
 }
 
-TEST_F(LaunchAtLoginTest, LaunchesElsewhereKeepTheFirstSystemWideLaunchPending)
+TEST_F(LaunchAtLoginTest, LaunchesElsewhereKeepTheFirstLaunchInTheApplicationsFolderPending)
 {
-    const Bundle homeCopy(QJsonObject(), home.home() + u"/.local"_s);
-    LaunchAtLogin::enableOnFirstLaunch(context(homeCopy));
-    LaunchAtLogin::enableOnFirstLaunch(context(homeCopy));
+    const Bundle elsewhere(QJsonObject(), home.home() + u"/apps"_s);
+    LaunchAtLogin::enableOnFirstLaunch(context(elsewhere));
+    LaunchAtLogin::enableOnFirstLaunch(context(elsewhere));
     EXPECT_FALSE(hasKey());
 
     const Bundle systemCopy(QJsonObject(), u"/usr"_s);
