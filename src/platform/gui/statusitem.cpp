@@ -33,28 +33,24 @@ StatusItemWindow::StatusItemWindow(Color lightBar, Color darkBar, QWidget *paren
         if (X11::isActive())
             m_coverWatch = std::make_unique<X11::CoverWatch>(*window);
     }
-    watchPrimaryScreen();
-    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] {
-        m_placedTop.reset();
-        watchPrimaryScreen();
+    // Where the strip goes and what it may reserve depend on every screen of the desktop.
+    for (QScreen *screen : QGuiApplication::screens())
+        watchScreen(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen *screen) {
+        watchScreen(screen);
         place();
     });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &StatusItemWindow::place, Qt::QueuedConnection);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &StatusItemWindow::place);
     place();
 }
 
 StatusItemWindow::~StatusItemWindow() = default;
 
-void StatusItemWindow::watchPrimaryScreen()
+void StatusItemWindow::watchScreen(QScreen *screen)
 {
-    disconnect(m_screenAvailable);
-    disconnect(m_screenGeometry);
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        m_screenAvailable = connect(screen, &QScreen::availableGeometryChanged, this, &StatusItemWindow::place);
-        m_screenGeometry = connect(screen, &QScreen::geometryChanged, this, [this] {
-            m_placedTop.reset();
-            place();
-        });
-    }
+    connect(screen, &QScreen::geometryChanged, this, &StatusItemWindow::place);
+    connect(screen, &QScreen::availableGeometryChanged, this, &StatusItemWindow::place);
 }
 
 void StatusItemWindow::setSymbol(const QString &name, const QString &description)
@@ -131,23 +127,49 @@ void StatusItemWindow::place()
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect available = screen->availableGeometry();
-    const int height = int(thickness);
-    int top = available.top();
-    // Our own reservation shrinks the available area by our height; that is no reason to move.
-    if (m_placedTop && top == *m_placedTop + height)
-        top = *m_placedTop;
+    // The top edge of the screen itself: the available area already leaves out the strip
+    // this item reserves, and placing it there would move it down by its own height at
+    // every change of the screens.
+    const QRect bounds = screen->geometry();
+    const QRect available = screen->availableGeometry().intersected(bounds);
+    const int right = available.isEmpty() ? bounds.x() + bounds.width() : available.x() + available.width();
     const double length = m_length == variableLength ? contentWidth() + 2 * padding : m_length;
     // Half the screen at most, so a runaway title can neither push the strip off the
     // screen nor crowd out everything else at the top.
-    const int widest = std::max(1, screen->geometry().width() / 2);
+    const int widest = std::max(1, bounds.width() / 2);
     const int width = int(std::clamp(std::ceil(length), 1.0, double(widest)));
-    const QRect frame(available.x() + available.width() - width, top, width, height);
-    m_placedTop = top;
+    const QRect frame(right - width, bounds.y(), width, int(thickness));
     if (geometry() != frame)
         setGeometry(frame);
-    if (QWindow *window = windowHandle())
-        X11::reserveTop(*window, frame.y() + frame.height(), frame.x(), frame.x() + frame.width());
+
+    std::vector<QRect> screens;
+    for (const QScreen *each : QGuiApplication::screens())
+        screens.push_back(each->geometry());
+    const std::optional<TopStrut> strut = topStrut(frame, screens);
+    if (m_strutWritten && strut == m_strut)
+        return;
+    QWindow *window = windowHandle();
+    if (!window)
+        return;
+    if (strut)
+        X11::reserveTop(*window, strut->bottom, strut->startX, strut->endX);
+    else
+        X11::reserveNothing(*window);
+    m_strut = strut;
+    m_strutWritten = true;
+}
+
+std::optional<TopStrut> StatusItemWindow::topStrut(const QRect &frame, const std::vector<QRect> &screens)
+{
+    const int left = frame.x();
+    const int end = frame.x() + frame.width();
+    // Any screen above the strip across its width would lose everything down to the strip's bottom.
+    for (const QRect &screen : screens) {
+        const bool across = screen.x() < end && screen.x() + screen.width() > left;
+        if (across && screen.y() < frame.y() && !screen.isEmpty())
+            return std::nullopt;
+    }
+    return TopStrut{frame.y() + frame.height(), left, end};
 }
 
 void StatusItemWindow::paintEvent(QPaintEvent *)

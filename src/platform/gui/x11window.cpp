@@ -101,6 +101,14 @@ void X11::reserveTop(QWindow &window, double bottom, double startX, double endX)
     setProperty(c, window, "_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL, {0, 0, top, 0, 0, 0, 0, 0, first, last, 0, 0});
 }
 
+void X11::reserveNothing(QWindow &window)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return;
+    setProperty(c, window, "_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL, std::vector<quint32>(12, 0));
+}
+
 namespace {
 
 /** Events on the root window that can change what lies above a window. */

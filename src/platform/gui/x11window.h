@@ -42,6 +42,9 @@ void keepAbove(QWindow &window);
  */
 void reserveTop(QWindow &window, double bottom, double startX, double endX);
 
+/** Takes back any reservation of a screen edge. */
+void reserveNothing(QWindow &window);
+
 /**
  * Tells whether another window covers a window of ours: a mapped top-level window above
  * ours in the stacking order whose rectangle holds all of ours. It listens to structure
