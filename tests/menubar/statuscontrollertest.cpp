@@ -172,6 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
                    std::nullopt},
         HiddenCase{"AuxiliaryAreasWiderThanTheScreenAreNoNotch", false,
                    shown(QRectF(700, 958, 90, 24), notchedScreen(800, 800)), {notchedScreen(800, 800)}, std::nullopt},
+        HiddenCase{"ATitleCutShortIsCrowdedOut", false,
+                   StatusItemFacts{true, true, true, QRectF(720, 876, 720, 24), plainScreen(), true}, {plainScreen()},
+                   u"crowded out"_s},
         HiddenCase{"NoSafeAreaIsNoNotch", false,
                    shown(QRectF(700, 958, 90, 24), Screen{QRectF(0, 0, 1512, 982), QRectF(0, 0, 1512, 945), 0,
                                                           QRectF(0, 945, 612, 37), QRectF(900, 945, 612, 37)}),
@@ -432,9 +435,10 @@ TEST_F(StatusControllerTest, TheWidthNeverShrinksWithinAKeyAndStartsAfreshWithAN
     EXPECT_EQ(controller.item().length(), narrow + 8);
 }
 
-TEST_F(StatusControllerTest, AVeryLongTitleMakesTheItemHalfTheScreenWideAndKeepsItOnTheScreen)
+TEST_F(StatusControllerTest, AVeryLongTitleMakesTheItemHalfTheScreenWideAndCountsAsCrowdedOut)
 {
     game11.away.team.abbreviation = QString(5000, u'W');
+    game11.link = QUrl(u"https://example.com/game/11"_s);
     model->setGames({game11});
     model->setCurrent(game11);
     StatusController &controller = makeController();
@@ -446,9 +450,17 @@ TEST_F(StatusControllerTest, AVeryLongTitleMakesTheItemHalfTheScreenWideAndKeeps
     const QScreen &screen = *QGuiApplication::primaryScreen();
     EXPECT_EQ(controller.item().width(), screen.geometry().width() / 2);
     EXPECT_EQ(controller.item().geometry().right(), screen.availableGeometry().right());
-    EXPECT_EQ(controller.hiddenReason(), std::nullopt);
+    // Cut short, the title has lost the scores and status: the item counts as hidden.
+    EXPECT_EQ(controller.hiddenReason(), u"crowded out"_s);
     controller.render();
-    EXPECT_EQ(Engine::linesStartingWith(log, u"status item"_s), std::vector<QString>{u"status item visible"_s});
+    EXPECT_EQ(Engine::linesStartingWith(log, u"status item"_s).back(), u"status item hidden: crowded out"_s);
+
+    // So an alert brings up the pill, with the whole title.
+    touchdown();
+    controller.render();
+    EXPECT_TRUE(controller.pill().panel().isVisible());
+    EXPECT_EQ(controller.pill().view().title(), MenuTitle::build(game11, MenuTitle::Flash{u"1"_s, true, u"TD"_s}, true));
+    EXPECT_EQ(controller.pill().link(), game11.link);
 }
 
 // --- The pill ---

@@ -1,9 +1,12 @@
 // The status item on a desktop as users have one (Xorg's dummy driver with RandR screens,
 // openbox): it keeps to the top edge of the primary screen and reserves its own strip and no
-// more through changes of resolution, of the primary screen and of the screens themselves,
-// and two items do not push each other down.
+// more through changes of resolution, of the primary screen and of the screens themselves;
+// two items do not push each other down; and started under a full-screen window, the first
+// visibility line already says that it is covered.
 
+#include "menubar/statuscontroller.h"
 #include "platform/gui/statusitem.h"
+#include "services/enginefixture.h"
 #include "support/screenshots.h"
 #include "support/waituntil.h"
 #include "support/x11session.h"
@@ -197,4 +200,40 @@ TEST(StatusItemOnADesktop, TwoItemsBothKeepToTheTopEdge)
         return reserved(first) && reserved(second) && workAreaTop(client) == 22
             && first.geometry() == topRight(smaller, 100) && second.geometry() == topRight(smaller, 140);
     })) << describe(first.geometry()) << " and " << describe(second.geometry());
+}
+
+class StatusControllerOnADesktop : public EngineTest
+{
+protected:
+    StatusEnvironment environment()
+    {
+        StatusEnvironment environment;
+        environment.clock = &clock;
+        environment.views.clock = &clock;
+        return environment;
+    }
+};
+
+TEST_F(StatusControllerOnADesktop, StartedUnderAFullScreenWindowItsFirstVisibilityLineSaysItIsCovered)
+{
+    X11Client client(display());
+    ASSERT_TRUE(client.isConnected());
+    build({Engine::followedTeam("nfl", "1", "AWY")});
+    // The window the user is in, full screen and focused.
+    const std::uint32_t film = client.createWindow(QRect(0, 0, 1280, 800), 0x203040);
+    client.setAtoms(film, "_NET_WM_STATE", {u"_NET_WM_STATE_FULLSCREEN"_s});
+    client.setMapped(film, true);
+    ASSERT_TRUE(waitUntil([&] {
+        client.activate(film);
+        return client.activeWindow() == film;
+    }));
+
+    StatusController controller(*model, false, environment());
+    const auto lines = [&] { return Engine::linesStartingWith(log, u"status item"_s); };
+    ASSERT_TRUE(waitUntil([&] { return !lines().empty(); }, 5000));
+    EXPECT_EQ(lines().front(), u"status item hidden: occluded"_s);
+    // And it stays the one line: nothing changed.
+    waitUntil([] { return false; }, 1500);
+    EXPECT_EQ(lines(), std::vector<QString>{u"status item hidden: occluded"_s});
+    client.destroyWindow(film);
 }

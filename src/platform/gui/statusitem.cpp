@@ -106,6 +106,8 @@ StatusItemFacts StatusItemWindow::facts() const
     facts.frame = Screen::fromQt(QRectF(window->geometry()));
     if (const QScreen *screen = window->screen())
         facts.screen = Screen::of(*screen);
+    facts.isCrowdedOut = isTitleCut();
+    facts.isStackingKnown = !m_coverWatch || !m_awaitingStacking || m_coverWatch->isWindowViewable();
     return facts;
 }
 
@@ -195,11 +197,18 @@ void StatusItemWindow::paintEvent(QPaintEvent *)
 
 AttributedText StatusItemWindow::drawnTitle() const
 {
+    if (!isTitleCut())
+        return m_title;
+    return m_title.elided(width() - 2 * padding - symbolSize().width());
+}
+
+bool StatusItemWindow::isTitleCut() const
+{
+    if (m_title.isEmpty())
+        return false;
     const double room = width() - 2 * padding - symbolSize().width();
     // Rounding to whole pixels may leave a title that fits a hair over its room.
-    if (m_title.measure().width <= room + 0.5)
-        return m_title;
-    return m_title.elided(room);
+    return m_title.measure().width > room + 0.5;
 }
 
 bool StatusItemWindow::eventFilter(QObject *watched, QEvent *event)
@@ -212,10 +221,16 @@ bool StatusItemWindow::eventFilter(QObject *watched, QEvent *event)
 void StatusItemWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (QWindow *window = windowHandle(); window && !window->isExposed()) {
-        m_awaitingExposure = true;
+    QWindow *window = windowHandle();
+    m_awaitingExposure = window && !window->isExposed();
+    // A window manager may place the strip under a full-screen window a moment after it is shown.
+    m_awaitingStacking = m_coverWatch != nullptr;
+    if (m_awaitingExposure || m_awaitingStacking) {
         // A window mapped under another gets no report at all; after a moment its silence counts.
-        QTimer::singleShot(exposureGraceMs, this, [this] { m_awaitingExposure = false; });
+        QTimer::singleShot(exposureGraceMs, this, [this] {
+            m_awaitingExposure = false;
+            m_awaitingStacking = false;
+        });
     }
 }
 
@@ -223,6 +238,7 @@ void StatusItemWindow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_awaitingExposure = false;
+    m_awaitingStacking = false;
 }
 
 void StatusItemWindow::mousePressEvent(QMouseEvent *event)

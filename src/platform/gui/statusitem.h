@@ -34,6 +34,13 @@ struct StatusItemFacts
     /** In y-up global coordinates. */
     QRectF frame;
     std::optional<Screen> screen;
+    /** The title does not fit the strip and is drawn cut. */
+    bool isCrowdedOut = false;
+    /**
+     * The stacking order has been read since the window was shown, so `isExposed` is the
+     * truth; false while a window manager has yet to place a newly shown strip.
+     */
+    bool isStackingKnown = true;
 };
 
 /** What a top strut reserves: from the top of the desktop down to `bottom`, over [startX, endX). */
@@ -94,6 +101,8 @@ public:
     [[nodiscard]] StatusItemFacts facts() const;
     /** The title as drawn: cut to the room the strip leaves it. */
     [[nodiscard]] AttributedText drawnTitle() const;
+    /** The title is longer than the room the strip leaves it. */
+    [[nodiscard]] bool isTitleCut() const;
 
     /**
      * The top strut that reserves the strip `frame` (Qt global coordinates) among `screens`:
@@ -126,6 +135,8 @@ private:
     double m_length = variableLength;
     /** Shown, and the window system has not said yet whether any of it can be seen. */
     bool m_awaitingExposure = false;
+    /** Shown, and the stacking order has not been read since. */
+    bool m_awaitingStacking = false;
     /** What the strip has reserved, once it has said so; written again only when it changes. */
     std::optional<TopStrut> m_strut;
     bool m_strutWritten = false;

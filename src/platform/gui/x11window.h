@@ -63,6 +63,12 @@ public:
     ~CoverWatch() override;
 
     [[nodiscard]] bool isCovered() const { return m_covered; }
+    /**
+     * The last reading found the window mapped and shown on the screen, so it saw the
+     * stacking the window really has (a window manager may place it a moment after it asked
+     * to be shown).
+     */
+    [[nodiscard]] bool isWindowViewable() const { return m_viewable; }
     /** How often the stacking order has been read. */
     [[nodiscard]] int queryCount() const { return m_queryCount; }
 
@@ -70,7 +76,12 @@ private:
     void readEvents();
     void scheduleQuery();
     void query();
-    [[nodiscard]] bool readCovered() const;
+    struct Reading
+    {
+        bool viewable = false;
+        bool covered = false;
+    };
+    [[nodiscard]] Reading read() const;
 
     QPointer<QWindow> m_window;
     xcb_connection_t *m_connection = nullptr;
@@ -78,6 +89,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     bool m_queryPending = false;
     bool m_covered = false;
+    bool m_viewable = false;
     int m_queryCount = 0;
 };
 

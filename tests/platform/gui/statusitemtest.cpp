@@ -107,6 +107,7 @@ TEST(StatusItemWindow, IsNeverWiderThanHalfItsScreenAndCutsTheTitleAtItsEnd)
     EXPECT_EQ(item.length(), 32767);
     EXPECT_EQ(item.width(), half);
 
+    EXPECT_TRUE(item.facts().isCrowdedOut);
     const AttributedText drawn = item.drawnTitle();
     EXPECT_LE(drawn.measure().width, half - 2 * StatusItemWindow::padding);
     EXPECT_GT(drawn.measure().width, half - 2 * StatusItemWindow::padding - 30);
@@ -120,6 +121,7 @@ TEST(StatusItemWindow, IsNeverWiderThanHalfItsScreenAndCutsTheTitleAtItsEnd)
     EXPECT_EQ(item.width(), 200);
     item.setAttributedTitle(text(u"KC 27  BUF 24"_s));
     EXPECT_EQ(item.drawnTitle(), text(u"KC 27  BUF 24"_s));
+    EXPECT_FALSE(item.facts().isCrowdedOut);
 }
 
 TEST(StatusItemWindow, ReportsItsFactsInYUpCoordinates)
@@ -135,6 +137,8 @@ TEST(StatusItemWindow, ReportsItsFactsInYUpCoordinates)
     ASSERT_TRUE(facts.screen);
     EXPECT_EQ(facts.frame, Screen::fromQt(QRectF(item.geometry())));
     EXPECT_EQ(facts.frame.y() + facts.frame.height(), facts.screen->frame.y() + facts.screen->frame.height());
+    EXPECT_FALSE(facts.isCrowdedOut);
+    EXPECT_TRUE(facts.isStackingKnown);
 }
 
 TEST(StatusItemWindow, APressIsAClick)
