@@ -13,6 +13,7 @@
 #include "support/paintcounter.h"
 #include "support/waituntil.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -615,6 +616,37 @@ TEST_F(StatusControllerTest, ThePopoverOpensAtTheHeightOfGamesThatCameAfterStart
     EXPECT_EQ(controller.popover().height(), screen.hasHeightForWidth() ? screen.totalHeightForWidth(PopoverView::fixedWidth)
                                                                          : screen.totalSizeHint().height());
     EXPECT_EQ(scores->findChild<GameListView *>()->rows().size(), 2u);
+}
+
+TEST_F(StatusControllerTest, AssistiveToolsSeeAPushButtonNamedAfterWhatItShowsWhosePressTogglesThePopover)
+{
+    StatusController &controller = makeController();
+    QAccessibleInterface *item = QAccessible::queryAccessibleInterface(&controller.item());
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->role(), QAccessible::Button);
+    // The symbol's description while the symbol shows.
+    EXPECT_EQ(item->text(QAccessible::Name), u"Quenzo"_s);
+
+    // The title's words while a game shows.
+    game11.shortDetail = u"5:00 - 2nd"_s;
+    game11.period = 2;
+    twoLiveGames();
+    controller.render();
+    EXPECT_EQ(item->text(QAccessible::Name), u"AWY 14 HOM 7 Q2 5:00"_s);
+
+    QAccessibleActionInterface *actions = item->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(controller.popover().isShown());
+    EXPECT_EQ(model->nextPollAt(), Clock::distantPast());
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(controller.popover().isShown());
+
+    // And the symbol again once no game shows.
+    model->setCurrent(std::nullopt);
+    controller.render();
+    EXPECT_EQ(item->text(QAccessible::Name), u"Quenzo"_s);
 }
 
 TEST_F(StatusControllerTest, AClickOnTheItemOpensThePopoverBelowIt)

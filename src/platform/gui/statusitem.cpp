@@ -3,6 +3,7 @@
 #include "platform/gui/symbol.h"
 #include "platform/gui/x11window.h"
 
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,11 +16,40 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+/** What assistive tools see of the item: a push button whose press does what a click does. */
+class StatusItemAccessible : public QAccessibleWidget
+{
+public:
+    explicit StatusItemAccessible(StatusItemWindow *item) : QAccessibleWidget(item, QAccessible::Button) { }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction())
+            Q_EMIT static_cast<StatusItemWindow *>(widget())->clicked();
+    }
+};
+
+QAccessibleInterface *statusItemAccessible(const QString &className, QObject *object)
+{
+    if (className == "StatusItemWindow"_L1)
+        return new StatusItemAccessible(static_cast<StatusItemWindow *>(object));
+    return nullptr;
+}
+
+} // namespace
+
 StatusItemWindow::StatusItemWindow(Color lightBar, Color darkBar, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
     , m_lightBar(lightBar)
     , m_darkBar(darkBar)
 {
+    // Qt keeps one interface per widget from the first time it is asked for.
+    static const bool accessible = (QAccessible::installFactory(statusItemAccessible), true);
+    Q_UNUSED(accessible);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
     setWindowTitle(u"Quenzo"_s);
@@ -57,10 +87,11 @@ void StatusItemWindow::setSymbol(const QString &name, const QString &description
 {
     if (Symbol::exists(name)) {
         m_symbol = name;
-        setAccessibleName(description);
+        m_symbolDescription = description;
     } else {
         m_symbol.reset();
     }
+    updateAccessibleName();
     update();
     if (m_length == variableLength)
         place();
@@ -69,6 +100,7 @@ void StatusItemWindow::setSymbol(const QString &name, const QString &description
 void StatusItemWindow::clearImage()
 {
     m_symbol.reset();
+    updateAccessibleName();
     update();
     if (m_length == variableLength)
         place();
@@ -77,9 +109,22 @@ void StatusItemWindow::clearImage()
 void StatusItemWindow::setAttributedTitle(const AttributedText &title)
 {
     m_title = title;
+    updateAccessibleName();
     update();
     if (m_length == variableLength)
         place();
+}
+
+void StatusItemWindow::updateAccessibleName()
+{
+    QString name;
+    if (!m_title.isEmpty())
+        name = m_title.plainText();
+    else if (m_symbol)
+        name = m_symbolDescription;
+    // Each change is announced to assistive tools, so only a real one is made.
+    if (!name.isEmpty() && name != accessibleName())
+        setAccessibleName(name);
 }
 
 void StatusItemWindow::setLength(double length)

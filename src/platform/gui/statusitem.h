@@ -59,7 +59,7 @@ struct TopStrut
  * colour of its appearance. It never takes the focus and is in no taskbar; on X11 it is a
  * dock that reserves its own stretch of the top edge, as desktop panels do, where the
  * desktop's layout lets it. It is never wider than half its screen: a longer title is cut
- * at its end. A click calls `clicked`.
+ * at its end. A click, or the press action of assistive tools, calls `clicked`.
  */
 class StatusItemWindow : public QWidget
 {
@@ -127,10 +127,13 @@ private:
     /** Moves the strip to the top right of the primary screen and reserves its stretch of the edge. */
     void place();
     void watchScreen(QScreen *screen);
+    /** The name assistive tools read: the title's words, else the symbol's description. */
+    void updateAccessibleName();
 
     Color m_lightBar;
     Color m_darkBar;
     std::optional<QString> m_symbol;
+    QString m_symbolDescription;
     AttributedText m_title;
     double m_length = variableLength;
     /** Shown, and the window system has not said yet whether any of it can be seen. */
