@@ -76,21 +76,22 @@ void UpdateOffer::offer(const QString &version, const QUrl &page, bool gently)
 
 void UpdateOffer::upToDate(const QString &version)
 {
-    QMessageBox &window = emptyWindow();
-    window.setIcon(QMessageBox::Information);
-    window.setDefaultButton(window.addButton(QMessageBox::Ok));
-    window.setText(u"Quenzo is up to date."_s);
-    window.setInformativeText(u"Version "_s + version + u" is the newest version."_s);
-    present(false);
+    answer(QMessageBox::Information, u"Quenzo is up to date."_s, u"Version "_s + version + u" is the newest version."_s);
 }
 
 void UpdateOffer::failed(const QString &reason)
 {
+    answer(QMessageBox::Warning, u"Couldn't check for updates."_s, sentence(reason));
+}
+
+void UpdateOffer::answer(QMessageBox::Icon icon, const QString &text, const QString &details)
+{
     QMessageBox &window = emptyWindow();
-    window.setIcon(QMessageBox::Warning);
+    window.setIcon(icon);
     window.setDefaultButton(window.addButton(QMessageBox::Ok));
-    window.setText(u"Couldn't check for updates."_s);
-    window.setInformativeText(sentence(reason));
+    window.setText(text);
+    window.setInformativeText(details);
+    // The user asked and waits for the answer.
     present(false);
 }
 

@@ -39,6 +39,8 @@ public:
 private:
     /** The one window, made when first needed, without buttons. */
     QMessageBox &emptyWindow();
+    /** The answer to a check the user started, with one button that closes it. */
+    void answer(QMessageBox::Icon icon, const QString &text, const QString &details);
     /** Shows the window, and brings it to the front unless `gently`. */
     void present(bool gently);
 

@@ -4,9 +4,9 @@
 
 #include "menubar/alertpill.h"
 #include "menubar/menutitle.h"
+#include "menubar/statustest.h"
 #include "platform/gui/panelwindow.h"
 #include "platform/gui/popoverwindow.h"
-#include "services/enginefixture.h"
 #include "views/gamelistview.h"
 #include "views/popoverview.h"
 #include "views/scoresscreen.h"
@@ -72,7 +72,7 @@ protected:
 
 } // namespace
 
-class StatusControllerTest : public EngineTest
+class StatusControllerTest : public StatusTest
 {
 protected:
     void SetUp() override
@@ -85,15 +85,6 @@ protected:
     {
         status = std::make_unique<StatusController>(*model, forceHidden, environment());
         return *status;
-    }
-
-    /** The test's clock for the blink, the pill and the popover's views. */
-    StatusEnvironment environment()
-    {
-        StatusEnvironment environment;
-        environment.clock = &clock;
-        environment.views.clock = &clock;
-        return environment;
     }
 
     /** Sets the clock and the model's tick time to `seconds` after the start. */

@@ -5,8 +5,8 @@
 // visibility line already says that it is covered.
 
 #include "menubar/statuscontroller.h"
+#include "menubar/statustest.h"
 #include "platform/gui/statusitem.h"
-#include "services/enginefixture.h"
 #include "support/screenshots.h"
 #include "support/waituntil.h"
 #include "support/x11session.h"
@@ -202,16 +202,8 @@ TEST(StatusItemOnADesktop, TwoItemsBothKeepToTheTopEdge)
     })) << describe(first.geometry()) << " and " << describe(second.geometry());
 }
 
-class StatusControllerOnADesktop : public EngineTest
+class StatusControllerOnADesktop : public StatusTest
 {
-protected:
-    StatusEnvironment environment()
-    {
-        StatusEnvironment environment;
-        environment.clock = &clock;
-        environment.views.clock = &clock;
-        return environment;
-    }
 };
 
 TEST_F(StatusControllerOnADesktop, StartedUnderAFullScreenWindowItsFirstVisibilityLineSaysItIsCovered)

@@ -4,11 +4,11 @@
 
 #include "menubar/alertpill.h"
 #include "menubar/statuscontroller.h"
+#include "menubar/statustest.h"
 #include "menubar/updateoffer.h"
 #include "platform/gui/panelwindow.h"
 #include "platform/gui/popoverwindow.h"
 #include "platform/userdefaults.h"
-#include "services/enginefixture.h"
 #include "services/updater.h"
 #include "support/fixtures.h"
 #include "support/fixtureserver.h"
@@ -35,16 +35,8 @@ public:
 
 } // namespace
 
-class UpdateOfferOnADesktop : public EngineTest
+class UpdateOfferOnADesktop : public StatusTest
 {
-protected:
-    StatusEnvironment environment()
-    {
-        StatusEnvironment environment;
-        environment.clock = &clock;
-        environment.views.clock = &clock;
-        return environment;
-    }
 };
 
 TEST_F(UpdateOfferOnADesktop, AScheduledOfferKeepsTheUsersWindowActiveAndTheItemAndPillWorking)
