@@ -189,19 +189,29 @@ std::optional<QString> StatusController::hiddenReason(bool forceHidden, const St
         if (hi >= lo && frame.x() <= hi && frame.x() + frame.width() >= lo)
             return u"under notch "_s + describe(frame) + u" vs "_s + number(lo) + u"..."_s + number(hi);
     }
+    // A title cut short has lost the status and scores the user looks for, like an item
+    // that does not fit the menu bar and is left out of it.
+    if (facts.isCrowdedOut)
+        return u"crowded out"_s;
     return std::nullopt;
 }
 
 void StatusController::updatePill()
 {
-    const std::optional<QString> reason = hiddenReason();
+    const StatusItemFacts facts = m_item->facts();
+    const std::optional<QString> reason = hiddenReason(m_forceHidden, facts, screens());
     const bool hidden = reason.has_value();
-    if (!m_wasHidden || *m_wasHidden != hidden) {
+    // Until the window system has placed a newly shown item, whether it can be seen is
+    // not known: nothing is logged and no alert is decided on a guess.
+    const bool known = m_forceHidden || !facts.isVisible || facts.isStackingKnown;
+    if (known && (!m_wasHidden || *m_wasHidden != hidden)) {
         m_wasHidden = hidden;
         Log::notice("status item %{public}s", hidden ? u"hidden: "_s + *reason : u"visible"_s);
     }
 
     [&] {
+        if (!known)
+            return;
         const std::optional<ScoreModel::Highlight> &highlight = m_model.highlight();
         if (!highlight || !m_model.isHighlighting())
             return;

@@ -100,9 +100,13 @@ QDateTime UpdaterController::nextCheckDue() const
     const QDateTime now = m_clock.now();
     const std::optional<QDateTime> last = lastCheckTime();
     // A last check in the future means the clock was wrong then or is now; check again.
-    if (!last || *last > now)
-        return now;
-    return last->addSecs(std::chrono::duration_cast<std::chrono::seconds>(checkInterval).count());
+    QDateTime due = !last || *last > now
+        ? now
+        : last->addSecs(std::chrono::duration_cast<std::chrono::seconds>(checkInterval).count());
+    // A feed that just failed is not asked again at once.
+    if (m_failedAt && *m_failedAt <= now)
+        due = std::max(due, m_failedAt->addMSecs(m_configuration.retryInterval.count()));
+    return due;
 }
 
 void UpdaterController::scheduleNextCheck()
@@ -130,15 +134,14 @@ QCoro::Task<> UpdaterController::runCheck(bool scheduled)
     m_checking = true;
     m_timer.stop();
     setCanCheck(false);
-    m_defaults.set(s_lastCheckKey, m_clock.now().toUTC().toString(Qt::ISODateWithMs));
+    const QDateTime began = m_clock.now().toUTC();
 
     const QUrl url = feedUrl();
     if (!UpdateCheck::isAllowedFeedUrl(url)) {
         if (m_configuration.feedAddress.trimmed().isEmpty())
-            Log::error("update check failed: %{public}s", u"no update feed address"_s);
+            fail(u"no update feed address"_s, scheduled);
         else
-            Log::error("update check failed: %{public}s",
-                       u"the update feed address %1 is not an https address"_s.arg(m_configuration.feedAddress));
+            fail(u"the update feed address %1 is not an https address"_s.arg(m_configuration.feedAddress), scheduled);
         finishCheck();
         co_return;
     }
@@ -149,27 +152,39 @@ QCoro::Task<> UpdaterController::runCheck(bool scheduled)
         co_return;
 
     if (!response) {
-        Log::error("update check failed: %{public}s", response.error().description());
+        fail(response.error().description(), scheduled);
     } else if (response->status != 200) {
-        Log::error("update check failed: %{public}s",
-                   u"HTTP status %1 from %2"_s.arg(response->status).arg(url.toDisplayString()));
+        fail(u"HTTP status %1 from %2"_s.arg(response->status).arg(url.toDisplayString()), scheduled);
     } else if (const Result<UpdateCheck::Release> release = UpdateCheck::parseFeed(response->body); !release) {
-        Log::error("update check failed: %{public}s", release.error().description());
+        fail(release.error().description(), scheduled);
+    } else if (const auto order = UpdateCheck::compareVersions(release->version, m_configuration.currentVersion); !order) {
+        fail(u"the running version %1 is not a version number"_s.arg(m_configuration.currentVersion), scheduled);
     } else {
-        const auto order = UpdateCheck::compareVersions(release->version, m_configuration.currentVersion);
-        if (!order) {
-            Log::error("update check failed: %{public}s",
-                       u"the running version %1 is not a version number"_s.arg(m_configuration.currentVersion));
-        } else if (*order == std::strong_ordering::greater) {
+        // Only a check that read the feed counts as done: a failed one must not put the
+        // next automatic check a day off.
+        m_failedAt.reset();
+        m_defaults.set(s_lastCheckKey, began.toString(Qt::ISODateWithMs));
+        if (*order == std::strong_ordering::greater) {
             Log::notice("update %{public}s available at %{public}s", release->version, release->page.toString());
             const bool gently =
                 scheduled && m_userDriverDelegate && m_userDriverDelegate->supportsGentleScheduledUpdateReminders();
             Q_EMIT updateFound(release->version, release->page, gently);
         } else {
             Log::debug("update check: %{public}s is up to date", m_configuration.currentVersion);
+            // A scheduled check that finds nothing stays quiet; the user who asked gets an answer.
+            if (!scheduled)
+                Q_EMIT noUpdateFound(m_configuration.currentVersion);
         }
     }
     finishCheck();
+}
+
+void UpdaterController::fail(const QString &reason, bool scheduled)
+{
+    Log::error("update check failed: %{public}s", reason);
+    m_failedAt = m_clock.now();
+    if (!scheduled)
+        Q_EMIT checkFailed(reason);
 }
 
 void UpdaterController::finishCheck()

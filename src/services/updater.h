@@ -27,10 +27,12 @@ public:
 
 /**
  * The update framework: checks the JSON update feed on request and, when automatic checks
- * are on, at most once a day, and announces a newer version with its page.
+ * are on, at most once a day, and announces a newer version with its page. A check the
+ * user started always ends in an answer: a newer version, up to date, or why it failed.
  *
  * Kept in the user defaults: "updateChecksAutomatically" (Bool, absent reads as true) and
- * "updateLastCheckTime" (ISO 8601 text in UTC, when the last check began).
+ * "updateLastCheckTime" (ISO 8601 text in UTC, when the last check that read the feed
+ * began). A failed check leaves it alone and is tried again after `retryInterval`.
  */
 class UpdaterController : public QObject
 {
@@ -51,6 +53,8 @@ public:
          * timers stand still while the machine sleeps, the clock does not.
          */
         std::chrono::milliseconds recheckInterval = std::chrono::hours(1);
+        /** How long after a failed check the next automatic one waits at least. */
+        std::chrono::milliseconds retryInterval = std::chrono::hours(1);
     };
 
     static constexpr std::chrono::hours checkInterval{24};
@@ -85,6 +89,10 @@ Q_SIGNALS:
      * user driver supports gentle reminders.
      */
     void updateFound(const QString &version, const QUrl &page, bool gently);
+    /** A check the user started found no newer version than `currentVersion`. */
+    void noUpdateFound(const QString &currentVersion);
+    /** A check the user started failed; `reason` says why in words. */
+    void checkFailed(const QString &reason);
 
 private:
     void setCanCheck(bool canCheck);
@@ -92,6 +100,8 @@ private:
     void onTimer();
     [[nodiscard]] QDateTime nextCheckDue() const;
     QCoro::Task<> runCheck(bool scheduled);
+    /** Logs a failed check and, when the user started it, tells why. */
+    void fail(const QString &reason, bool scheduled);
     void finishCheck();
 
     Configuration m_configuration;
@@ -105,6 +115,8 @@ private:
     bool m_started = false;
     bool m_canCheck = false;
     bool m_checking = false;
+    /** When the last check failed; the next automatic one waits for `retryInterval` after it. */
+    std::optional<QDateTime> m_failedAt;
 };
 
 /**

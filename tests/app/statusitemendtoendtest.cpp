@@ -194,7 +194,7 @@ TEST(StatusItemEndToEnd, ShowsTheGameReservesItsStripAndOpensThePopover)
     EXPECT_TRUE(running()) << errors.toStdString();
 }
 
-TEST(StatusItemEndToEnd, AFiveThousandCharacterTitleTakesHalfOfAWideScreenAndTheItemStillOpens)
+TEST(StatusItemEndToEnd, AFiveThousandCharacterTitleIsCrowdedOutSoAnAlertShowsThePill)
 {
     constexpr QSize wide{1440, 900};
     XvfbServer xvfb(wide, true);
@@ -202,12 +202,19 @@ TEST(StatusItemEndToEnd, AFiveThousandCharacterTitleTakesHalfOfAWideScreenAndThe
     X11Client screen(xvfb.display());
     ASSERT_TRUE(screen.isConnected());
 
-    // The opponent's abbreviation, as a feed might send it, is 5,000 characters long.
+    // The opponent's abbreviation, as a feed might send it, is 5,000 characters long; from
+    // the second poll on, the Chiefs have scored a touchdown.
     QByteArray scoreboard = fixture(u"e2e/scoreboard-live-colours.json"_s);
     ASSERT_EQ(scoreboard.count("\"abbreviation\": \"DEN\""), 1);
     scoreboard.replace("\"abbreviation\": \"DEN\"", "\"abbreviation\": \"" + QByteArray(5000, 'D') + '"');
+    QByteArray touchdown = scoreboard;
+    ASSERT_EQ(touchdown.count("\"score\": \"7\""), 1);
+    touchdown.replace("\"score\": \"7\"", "\"score\": \"14\"");
     FixtureServer server;
-    server.route(u"/football/nfl/scoreboard"_s, 200, scoreboard);
+    int scoreboards = 0;
+    server.route(u"/football/nfl/scoreboard"_s, [&](const FixtureServer::Request &) {
+        return FixtureServer::Response{200, ++scoreboards == 1 ? scoreboard : touchdown};
+    });
     server.route(u"/football/nfl/teams/12/schedule"_s, 200, fixture(u"e2e/schedule-empty.json"_s));
 
     AppOnScreen app(xvfb.display(), server);
@@ -215,7 +222,7 @@ TEST(StatusItemEndToEnd, AFiveThousandCharacterTitleTakesHalfOfAWideScreenAndThe
     const QByteArray &errors = app.errors;
     const auto running = [&] { return app.running(); };
 
-    // Half the screen's width at its top right, and seen.
+    // Half the screen's width at its top right, drawn cut: crowded out, though on the screen.
     std::optional<X11Window> item;
     EXPECT_TRUE(waitUntil(
         [&] {
@@ -226,8 +233,8 @@ TEST(StatusItemEndToEnd, AFiveThousandCharacterTitleTakesHalfOfAWideScreenAndThe
         << errors.toStdString();
     ASSERT_TRUE(item && running()) << errors.toStdString();
     EXPECT_EQ(item->geometry, QRect(720, 0, 720, 22));
-    EXPECT_TRUE(waitUntil([&] { return running() && errors.contains("status item visible"); }, 10000)) << errors.toStdString();
-    EXPECT_FALSE(errors.contains("status item hidden")) << errors.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return running() && errors.contains("status item hidden: crowded out"); }, 10000))
+        << errors.toStdString();
     // Drawn from its start: the away team's swatch, then as much of the name as fits.
     const QColor broncos = *TeamColor::accent(team("7", "DEN", "fb4f14"), false).color.srgb();
     QImage shot;
@@ -239,10 +246,31 @@ TEST(StatusItemEndToEnd, AFiveThousandCharacterTitleTakesHalfOfAWideScreenAndThe
         10000));
     saveScreenshot(shot.copy(QRect(0, 0, wide.width(), 60)), u"statusitem-long-title-xvfb"_s);
 
-    // A click still opens the popover below it, on the screen.
+    // A click still opens the popover below it, on the screen, and asks for a poll at once.
     std::vector<X11Window> popovers;
     EXPECT_TRUE(clickForPopover(screen, item->geometry.center(), app, popovers)) << errors.toStdString();
     ASSERT_EQ(popovers.size(), 1u) << errors.toStdString();
     EXPECT_EQ(popovers.front().geometry.top(), 22);
     EXPECT_LE(popovers.front().geometry.right(), wide.width() - 1);
+
+    // The poll finds the touchdown: the item cannot show it, so the pill does.
+    std::optional<X11Window> pill;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const X11Window &window : screen.topLevelWindows()) {
+                if (window.viewable && window.overrideRedirect
+                    && screen.atomNames(window.id, "_NET_WM_WINDOW_TYPE")
+                        == std::vector<QString>{u"_NET_WM_WINDOW_TYPE_NOTIFICATION"_s})
+                    pill = window;
+            }
+            return !running() || pill;
+        },
+        20000))
+        << errors.toStdString();
+    ASSERT_TRUE(pill && running()) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("alert e2e-1: KC TD")) << errors.toStdString();
+    // Once it has slid into place.
+    waitUntil([] { return false; }, 500);
+    shot = screen.grabScreen();
+    saveScreenshot(shot.copy(QRect(0, 0, wide.width(), 120)), u"statusitem-long-title-pill-xvfb"_s);
 }

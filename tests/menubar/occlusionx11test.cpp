@@ -4,9 +4,9 @@
 
 #include "menubar/alertpill.h"
 #include "menubar/statuscontroller.h"
+#include "menubar/statustest.h"
 #include "platform/gui/panelwindow.h"
 #include "platform/gui/x11window.h"
-#include "services/enginefixture.h"
 #include "support/screenshots.h"
 #include "support/waituntil.h"
 #include "support/x11session.h"
@@ -46,7 +46,7 @@ void settle(int ms)
 
 } // namespace
 
-class OcclusionOnX11 : public EngineTest
+class OcclusionOnX11 : public StatusTest
 {
 protected:
     void SetUp() override
@@ -58,14 +58,6 @@ protected:
         model->setNow(clock.now());
         model->setGames({game});
         model->setCurrent(game);
-    }
-
-    StatusEnvironment environment()
-    {
-        StatusEnvironment environment;
-        environment.clock = &clock;
-        environment.views.clock = &clock;
-        return environment;
     }
 
     /** Waits until the last visibility line is `line`. */

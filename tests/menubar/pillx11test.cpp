@@ -3,8 +3,8 @@
 
 #include "menubar/alertpill.h"
 #include "menubar/statuscontroller.h"
+#include "menubar/statustest.h"
 #include "platform/gui/panelwindow.h"
-#include "services/enginefixture.h"
 #include "support/screenshots.h"
 #include "support/waituntil.h"
 #include "support/x11session.h"
@@ -26,16 +26,8 @@ std::optional<X11Window> viewable(const X11Client &client, std::uint32_t id)
 
 } // namespace
 
-class PillOnX11 : public EngineTest
+class PillOnX11 : public StatusTest
 {
-protected:
-    StatusEnvironment environment()
-    {
-        StatusEnvironment environment;
-        environment.clock = &clock;
-        environment.views.clock = &clock;
-        return environment;
-    }
 };
 
 TEST_F(PillOnX11, AppearsOnAnAlertAndLeavesAfterItsHold)

@@ -4,15 +4,16 @@
 
 #include "menubar/alertpill.h"
 #include "menubar/menutitle.h"
+#include "menubar/statustest.h"
 #include "platform/gui/panelwindow.h"
 #include "platform/gui/popoverwindow.h"
-#include "services/enginefixture.h"
 #include "views/gamelistview.h"
 #include "views/popoverview.h"
 #include "views/scoresscreen.h"
 #include "support/paintcounter.h"
 #include "support/waituntil.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -71,7 +72,7 @@ protected:
 
 } // namespace
 
-class StatusControllerTest : public EngineTest
+class StatusControllerTest : public StatusTest
 {
 protected:
     void SetUp() override
@@ -84,15 +85,6 @@ protected:
     {
         status = std::make_unique<StatusController>(*model, forceHidden, environment());
         return *status;
-    }
-
-    /** The test's clock for the blink, the pill and the popover's views. */
-    StatusEnvironment environment()
-    {
-        StatusEnvironment environment;
-        environment.clock = &clock;
-        environment.views.clock = &clock;
-        return environment;
     }
 
     /** Sets the clock and the model's tick time to `seconds` after the start. */
@@ -172,6 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
                    std::nullopt},
         HiddenCase{"AuxiliaryAreasWiderThanTheScreenAreNoNotch", false,
                    shown(QRectF(700, 958, 90, 24), notchedScreen(800, 800)), {notchedScreen(800, 800)}, std::nullopt},
+        HiddenCase{"ATitleCutShortIsCrowdedOut", false,
+                   StatusItemFacts{true, true, true, QRectF(720, 876, 720, 24), plainScreen(), true}, {plainScreen()},
+                   u"crowded out"_s},
         HiddenCase{"NoSafeAreaIsNoNotch", false,
                    shown(QRectF(700, 958, 90, 24), Screen{QRectF(0, 0, 1512, 982), QRectF(0, 0, 1512, 945), 0,
                                                           QRectF(0, 945, 612, 37), QRectF(900, 945, 612, 37)}),
@@ -432,9 +427,10 @@ TEST_F(StatusControllerTest, TheWidthNeverShrinksWithinAKeyAndStartsAfreshWithAN
     EXPECT_EQ(controller.item().length(), narrow + 8);
 }
 
-TEST_F(StatusControllerTest, AVeryLongTitleMakesTheItemHalfTheScreenWideAndKeepsItOnTheScreen)
+TEST_F(StatusControllerTest, AVeryLongTitleMakesTheItemHalfTheScreenWideAndCountsAsCrowdedOut)
 {
     game11.away.team.abbreviation = QString(5000, u'W');
+    game11.link = QUrl(u"https://example.com/game/11"_s);
     model->setGames({game11});
     model->setCurrent(game11);
     StatusController &controller = makeController();
@@ -446,9 +442,17 @@ TEST_F(StatusControllerTest, AVeryLongTitleMakesTheItemHalfTheScreenWideAndKeeps
     const QScreen &screen = *QGuiApplication::primaryScreen();
     EXPECT_EQ(controller.item().width(), screen.geometry().width() / 2);
     EXPECT_EQ(controller.item().geometry().right(), screen.availableGeometry().right());
-    EXPECT_EQ(controller.hiddenReason(), std::nullopt);
+    // Cut short, the title has lost the scores and status: the item counts as hidden.
+    EXPECT_EQ(controller.hiddenReason(), u"crowded out"_s);
     controller.render();
-    EXPECT_EQ(Engine::linesStartingWith(log, u"status item"_s), std::vector<QString>{u"status item visible"_s});
+    EXPECT_EQ(Engine::linesStartingWith(log, u"status item"_s).back(), u"status item hidden: crowded out"_s);
+
+    // So an alert brings up the pill, with the whole title.
+    touchdown();
+    controller.render();
+    EXPECT_TRUE(controller.pill().panel().isVisible());
+    EXPECT_EQ(controller.pill().view().title(), MenuTitle::build(game11, MenuTitle::Flash{u"1"_s, true, u"TD"_s}, true));
+    EXPECT_EQ(controller.pill().link(), game11.link);
 }
 
 // --- The pill ---
@@ -603,6 +607,37 @@ TEST_F(StatusControllerTest, ThePopoverOpensAtTheHeightOfGamesThatCameAfterStart
     EXPECT_EQ(controller.popover().height(), screen.hasHeightForWidth() ? screen.totalHeightForWidth(PopoverView::fixedWidth)
                                                                          : screen.totalSizeHint().height());
     EXPECT_EQ(scores->findChild<GameListView *>()->rows().size(), 2u);
+}
+
+TEST_F(StatusControllerTest, AssistiveToolsSeeAPushButtonNamedAfterWhatItShowsWhosePressTogglesThePopover)
+{
+    StatusController &controller = makeController();
+    QAccessibleInterface *item = QAccessible::queryAccessibleInterface(&controller.item());
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->role(), QAccessible::Button);
+    // The symbol's description while the symbol shows.
+    EXPECT_EQ(item->text(QAccessible::Name), u"Quenzo"_s);
+
+    // The title's words while a game shows.
+    game11.shortDetail = u"5:00 - 2nd"_s;
+    game11.period = 2;
+    twoLiveGames();
+    controller.render();
+    EXPECT_EQ(item->text(QAccessible::Name), u"AWY 14 HOM 7 Q2 5:00"_s);
+
+    QAccessibleActionInterface *actions = item->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(controller.popover().isShown());
+    EXPECT_EQ(model->nextPollAt(), Clock::distantPast());
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(controller.popover().isShown());
+
+    // And the symbol again once no game shows.
+    model->setCurrent(std::nullopt);
+    controller.render();
+    EXPECT_EQ(item->text(QAccessible::Name), u"Quenzo"_s);
 }
 
 TEST_F(StatusControllerTest, AClickOnTheItemOpensThePopoverBelowIt)

@@ -7,9 +7,12 @@
 #include "support/urlrecorder.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -39,6 +42,9 @@ TEST(UpdateOffer, ShowsTheNewVersionAsWrittenAndOpensItsPageOnRequest)
     EXPECT_EQ(window->text(), u"Quenzo 1.3 <b>beta</b> is available."_s);
     EXPECT_EQ(window->informativeText(), u"You have 1.2. Open its page to download it."_s);
     EXPECT_FALSE(window->testAttribute(Qt::WA_ShowWithoutActivating));
+    // It blocks nothing: the status item and the pill keep taking clicks.
+    EXPECT_EQ(window->windowModality(), Qt::NonModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
     QAbstractButton *open = button(*window, u"Open Page"_s);
     ASSERT_NE(open, nullptr);
@@ -87,3 +93,61 @@ TEST(UpdateOffer, ShowsWhatTheUpdaterFinds)
     ASSERT_NE(offer.window(), nullptr);
     EXPECT_EQ(offer.window()->text(), u"Quenzo 1.3 is available."_s);
 }
+
+namespace {
+
+struct AnswerCase
+{
+    const char *name;
+    /** What the updater says after a check the user started. */
+    std::function<void(UpdaterController &)> says;
+    const char16_t *text;
+    const char16_t *informativeText;
+};
+QUENZO_PRINT_CASE_BY_NAME(AnswerCase)
+
+class CheckNowAnswer : public ::testing::TestWithParam<AnswerCase>
+{
+};
+
+} // namespace
+
+TEST_P(CheckNowAnswer, SaysWhatTheCheckFoundWithOneButtonAndOpensNothing)
+{
+    const AnswerCase &row = GetParam();
+    UrlRecorder urls;
+    TemporaryHome home;
+    UserDefaults defaults{home.quenzoConfig()};
+    UpdaterController controller({u"https://quenzo.app/update.json"_s, u"1.2"_s}, defaults, Clock::system());
+    UpdateOffer offer(u"1.2"_s);
+    offer.listenTo(controller);
+    // An offer first: the answer replaces what the one window says and its buttons.
+    offer.offer(u"1.3"_s, QUrl(u"https://quenzo.app/releases/1.3"_s), true);
+    QMessageBox *window = offer.window();
+
+    row.says(controller);
+
+    ASSERT_EQ(offer.window(), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowModality(), Qt::NonModal);
+    EXPECT_EQ(window->text(), QString::fromUtf16(row.text));
+    EXPECT_EQ(window->informativeText(), QString::fromUtf16(row.informativeText));
+    // The user asked: the answer may take the focus.
+    EXPECT_FALSE(window->testAttribute(Qt::WA_ShowWithoutActivating));
+    ASSERT_EQ(window->buttons().size(), 1);
+    window->buttons().front()->click();
+    EXPECT_TRUE(urls.opened.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CheckNowAnswer,
+    ::testing::Values(
+        AnswerCase{"UpToDate", [](UpdaterController &c) { Q_EMIT c.noUpdateFound(u"1.2"_s); }, u"Quenzo is up to date.",
+                   u"Version 1.2 is the newest version."},
+        AnswerCase{"Failed",
+                   [](UpdaterController &c) { Q_EMIT c.checkFailed(u"HTTP status 503 from https://quenzo.app/update.json"_s); },
+                   u"Couldn't check for updates.", u"HTTP status 503 from https://quenzo.app/update.json."},
+        AnswerCase{"FailedInWordsOfItsOwn",
+                   [](UpdaterController &c) { Q_EMIT c.checkFailed(u"could not connect to the server: Connection refused"_s); },
+                   u"Couldn't check for updates.", u"Could not connect to the server: Connection refused."}),
+    [](const auto &info) { return std::string(info.param.name); });

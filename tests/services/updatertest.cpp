@@ -53,6 +53,10 @@ protected:
                          [this](const QString &version, const QUrl &page, bool gently) {
                              found.push_back({version, page, gently});
                          });
+        QObject::connect(controller.get(), &UpdaterController::noUpdateFound, controller.get(),
+                         [this](const QString &version) { answers.push_back(u"up to date: "_s + version); });
+        QObject::connect(controller.get(), &UpdaterController::checkFailed, controller.get(),
+                         [this](const QString &reason) { answers.push_back(u"failed: "_s + reason); });
         return controller;
     }
 
@@ -79,6 +83,8 @@ protected:
     GentleDelegate delegate;
     LogCapture log;
     std::vector<Found> found;
+    /** What a check the user started answered when it found nothing newer. */
+    std::vector<QString> answers;
 };
 
 struct FeedCase
@@ -90,6 +96,8 @@ struct FeedCase
     std::optional<Found> announced;
     /** The one log line; empty for none. For an error, its beginning. */
     const char16_t *logLine;
+    /** The answer to the user when nothing newer is announced; for a failure, its beginning. */
+    const char16_t *answer;
 };
 QUENZO_PRINT_CASE_BY_NAME(FeedCase)
 
@@ -125,20 +133,33 @@ TEST_P(FeedCheck, AnnouncesOnlyANewerVersion)
         EXPECT_EQ(log.lines()[0].level, c.announced ? Log::Level::Default : Log::Level::Error);
     }
     EXPECT_TRUE(controller->canCheckForUpdates());
-    EXPECT_EQ(controller->lastCheckTime(), s_start);
+
+    // The user always gets an answer; only a check that read the feed counts as the last one.
+    const QString answer = QString::fromUtf16(c.answer);
+    if (answer.isEmpty()) {
+        EXPECT_TRUE(answers.empty());
+    } else {
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_TRUE(answers[0].startsWith(answer)) << answers[0].toStdString();
+    }
+    const bool failed = answer.startsWith(u"failed"_s);
+    EXPECT_EQ(controller->lastCheckTime(), failed ? std::nullopt : std::optional<QDateTime>(s_start));
 }
 
 INSTANTIATE_TEST_SUITE_P(Feeds, FeedCheck,
     testing::Values(
         FeedCase{"Newer", 200, u"updates/newer.json",
                  Found{u"1.10.0"_s, QUrl(u"https://quenzo.app/download/1.10.0"_s), false},
-                 u"update 1.10.0 available at https://quenzo.app/download/1.10.0"},
-        FeedCase{"Same", 200, u"updates/same.json", std::nullopt, u""},
-        FeedCase{"Older", 200, u"updates/older.json", std::nullopt, u""},
-        FeedCase{"Truncated", 200, u"updates/broken-truncated.json", std::nullopt, u"update check failed: "},
+                 u"update 1.10.0 available at https://quenzo.app/download/1.10.0", u""},
+        FeedCase{"Same", 200, u"updates/same.json", std::nullopt, u"", u"up to date: 1.9.3"},
+        FeedCase{"Older", 200, u"updates/older.json", std::nullopt, u"", u"up to date: 1.9.3"},
+        FeedCase{"Truncated", 200, u"updates/broken-truncated.json", std::nullopt, u"update check failed: ",
+                 u"failed: the data couldn't be read"},
         FeedCase{"PageNotAWebAddress", 200, u"updates/broken-page-not-web.json", std::nullopt,
-                 u"update check failed: the data couldn't be read at url: not a web address"},
-        FeedCase{"ServerError", 503, u"updates/newer.json", std::nullopt, u"update check failed: HTTP status 503 from "}));
+                 u"update check failed: the data couldn't be read at url: not a web address",
+                 u"failed: the data couldn't be read at url: not a web address"},
+        FeedCase{"ServerError", 503, u"updates/newer.json", std::nullopt, u"update check failed: HTTP status 503 from ",
+                 u"failed: HTTP status 503 from "}));
 
 TEST_F(UpdaterControllerTest, AnUnusableFeedAddressFailsEveryCheck)
 {
@@ -154,6 +175,30 @@ TEST_F(UpdaterControllerTest, AnUnusableFeedAddressFailsEveryCheck)
         EXPECT_TRUE(controller->canCheckForUpdates());
     }
     EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(UpdaterControllerTest, AFailedAutomaticCheckKeepsTheLastCheckTimeAndIsTriedAgainLater)
+{
+    server.route(u"/updates.json"_s, 503, fixture(u"updates/same.json"_s));
+    const QDateTime lastRead = s_start.addDays(-2);
+    defaults.set(u"updateLastCheckTime"_s, lastRead.toString(Qt::ISODateWithMs));
+    const auto controller = make(feed(), 5ms);
+    controller->startUpdater();
+    ASSERT_TRUE(waitUntil([&] { return feedRequests() == 1 && controller->canCheckForUpdates(); }));
+    EXPECT_EQ(controller->lastCheckTime(), lastRead);
+    // Nobody asked: a failed automatic check tells the user nothing.
+    EXPECT_TRUE(answers.empty());
+
+    // Not asked again at once, but well before a day has passed.
+    spin(50ms);
+    clock.advance(59 * 60);
+    spin(50ms);
+    EXPECT_EQ(feedRequests(), 1u);
+    server.route(u"/updates.json"_s, 200, fixture(u"updates/same.json"_s));
+    clock.advance(60);
+    ASSERT_TRUE(waitUntil([&] { return feedRequests() == 2 && controller->canCheckForUpdates(); }));
+    EXPECT_EQ(controller->lastCheckTime(), s_start.addSecs(3600));
+    EXPECT_TRUE(answers.empty());
 }
 
 TEST_F(UpdaterControllerTest, OneCheckAtATime)

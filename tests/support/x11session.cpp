@@ -1,6 +1,9 @@
 #include "support/x11session.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QThread>
@@ -23,8 +26,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-/** Starts `program` with `arguments`, DISPLAY set when given, and `keepFd` open as fd 3; 0 on failure. */
-pid_t spawn(const QString &program, const QStringList &arguments, const QString &display = {}, int keepFd = -1)
+/**
+ * Starts `program` with `arguments`, DISPLAY set when given, and `keepFd` open as fd 3;
+ * 0 on failure. `quiet`: its stdout and stderr go nowhere.
+ */
+pid_t spawn(const QString &program, const QStringList &arguments, const QString &display = {}, int keepFd = -1,
+            bool quiet = false)
 {
     const QByteArray path = program.toLocal8Bit();
     std::vector<QByteArray> words{path};
@@ -51,6 +58,10 @@ pid_t spawn(const QString &program, const QStringList &arguments, const QString 
     posix_spawn_file_actions_init(&actions);
     if (keepFd >= 0)
         posix_spawn_file_actions_adddup2(&actions, keepFd, 3);
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -71,30 +82,27 @@ void stop(pid_t pid)
     waitpid(pid, nullptr, 0);
 }
 
-} // namespace
-
-XvfbServer::XvfbServer(QSize size, bool compositor, const QStringList &arguments)
+/**
+ * Starts an X server that writes its display number to fd 3 once it accepts clients
+ * (-displayfd 3 among `arguments`); its display, or empty with `error` set.
+ */
+QString startServer(const QString &program, const QStringList &arguments, pid_t &pid, QString &error, bool quiet)
 {
-    const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_s);
-    if (xvfb.isEmpty()) {
-        m_error = u"Xvfb is not installed"_s;
-        return;
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty()) {
+        error = program + u" is not installed"_s;
+        return {};
     }
     int pipe[2];
     if (pipe2(pipe, O_CLOEXEC) != 0) {
-        m_error = u"no pipe for Xvfb"_s;
-        return;
+        error = u"no pipe for "_s + program;
+        return {};
     }
-    // -displayfd picks a free display and writes its number once the server accepts clients.
-    m_server = spawn(xvfb,
-                     QStringList{u"-displayfd"_s, u"3"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s,
-                                 u"%1x%2x24"_s.arg(size.width()).arg(size.height())}
-                         + arguments,
-                     {}, pipe[1]);
+    pid = spawn(path, arguments, {}, pipe[1], quiet);
     close(pipe[1]);
     QByteArray number;
     pollfd readable{pipe[0], POLLIN, 0};
-    while (m_server && !number.contains('\n') && poll(&readable, 1, 10000) > 0) {
+    while (pid && !number.contains('\n') && poll(&readable, 1, 10000) > 0) {
         char buffer[32];
         const ssize_t count = read(pipe[0], buffer, sizeof buffer);
         if (count <= 0)
@@ -103,23 +111,16 @@ XvfbServer::XvfbServer(QSize size, bool compositor, const QStringList &arguments
     }
     close(pipe[0]);
     if (!number.contains('\n')) {
-        m_error = u"Xvfb did not report its display"_s;
-        return;
+        error = program + u" did not report its display"_s;
+        return {};
     }
-    m_display = u":"_s + QString::fromLatin1(number.trimmed());
+    return u":"_s + QString::fromLatin1(number.trimmed());
+}
 
-    if (!compositor)
-        return;
-    const QString xcompmgr = QStandardPaths::findExecutable(u"xcompmgr"_s);
-    m_compositor = xcompmgr.isEmpty() ? 0 : spawn(xcompmgr, {}, m_display);
-    if (!m_compositor) {
-        m_error = u"xcompmgr did not start"_s;
-        m_display.clear();
-        return;
-    }
-    // The compositor is ready once it owns the compositing selection of screen 0.
-    xcb_connection_t *c = xcb_connect(m_display.toLatin1().constData(), nullptr);
-    const QByteArray selection = "_NET_WM_CM_S0";
+/** Waits until some client owns `selection` on `display` (a compositor or window manager taking over). */
+bool waitForSelectionOwner(const QString &display, const QByteArray &selection)
+{
+    xcb_connection_t *c = xcb_connect(display.toLatin1().constData(), nullptr);
     xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, selection.size(), selection.constData()), nullptr);
     bool owned = false;
     QElapsedTimer waited;
@@ -133,7 +134,68 @@ XvfbServer::XvfbServer(QSize size, bool compositor, const QStringList &arguments
     }
     std::free(atom);
     xcb_disconnect(c);
-    if (!owned) {
+    return owned;
+}
+
+/** Maps a window of its own on `display` and waits until a window manager marks it as managed (WM_STATE). */
+bool waitUntilManaging(const QString &display)
+{
+    int screenNumber = 0;
+    xcb_connection_t *c = xcb_connect(display.toLatin1().constData(), &screenNumber);
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(c, &xcb_disconnect);
+    if (xcb_connection_has_error(c))
+        return false;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber; ++i)
+        xcb_screen_next(&screens);
+    const xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screens.data->root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const QByteArray name = "WM_STATE";
+    xcb_intern_atom_reply_t *state = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, name.size(), name.constData()), nullptr);
+    bool managed = false;
+    QElapsedTimer waited;
+    waited.start();
+    for (int attempt = 0; state && !managed && waited.elapsed() < 10000; ++attempt) {
+        // Mapped again now and then: a window manager still starting up may have let it
+        // through unmanaged, or dropped its request.
+        if (attempt % 10 == 0) {
+            xcb_unmap_window(c, probe);
+            xcb_map_window(c, probe);
+        }
+        xcb_get_property_reply_t *property =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, probe, state->atom, XCB_ATOM_ANY, 0, 2), nullptr);
+        managed = property && property->type != XCB_NONE;
+        std::free(property);
+        if (!managed)
+            QThread::msleep(20);
+    }
+    std::free(state);
+    xcb_destroy_window(c, probe);
+    xcb_flush(c);
+    return managed;
+}
+
+} // namespace
+
+XvfbServer::XvfbServer(QSize size, bool compositor, const QStringList &arguments)
+{
+    m_display = startServer(u"Xvfb"_s,
+                            QStringList{u"-displayfd"_s, u"3"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s,
+                                        u"%1x%2x24"_s.arg(size.width()).arg(size.height())}
+                                + arguments,
+                            m_server, m_error, false);
+    if (m_display.isEmpty() || !compositor)
+        return;
+    const QString xcompmgr = QStandardPaths::findExecutable(u"xcompmgr"_s);
+    m_compositor = xcompmgr.isEmpty() ? 0 : spawn(xcompmgr, {}, m_display);
+    if (!m_compositor) {
+        m_error = u"xcompmgr did not start"_s;
+        m_display.clear();
+        return;
+    }
+    // The compositor is ready once it owns the compositing selection of screen 0.
+    if (!waitForSelectionOwner(m_display, "_NET_WM_CM_S0")) {
         m_error = u"xcompmgr did not take over the screen"_s;
         m_display.clear();
     }
@@ -143,6 +205,97 @@ XvfbServer::~XvfbServer()
 {
     stop(m_compositor);
     stop(m_server);
+}
+
+XorgServer::XorgServer(QSize size)
+    : m_folder(std::make_unique<QTemporaryDir>())
+{
+    if (!m_folder->isValid()) {
+        m_error = u"no folder for Xorg's configuration"_s;
+        return;
+    }
+    // Output only, no input devices and no virtual-terminal switching: the machine's own
+    // console and devices are left alone, and servers of tests that run side by side share
+    // the terminal.
+    const QString configuration = uR"(Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoEnableDevices" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 256000
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Modes "%1x%2"
+        Virtual 4096 4096
+    EndSubSection
+EndSection
+)"_s.arg(size.width()).arg(size.height());
+    QFile file(m_folder->filePath(u"xorg.conf"_s));
+    if (!file.open(QIODevice::WriteOnly) || file.write(configuration.toUtf8()) < 0) {
+        m_error = u"could not write Xorg's configuration"_s;
+        return;
+    }
+    file.close();
+    QDir(m_folder->path()).mkdir(u"xorg.conf.d"_s);
+    // No GLX: the tests draw nothing in 3D and the server comes up faster without it.
+    m_display = startServer(u"Xorg"_s,
+                            {u"-displayfd"_s, u"3"_s, u"-nolisten"_s, u"tcp"_s, u"-noreset"_s, u"-sharevts"_s,
+                             u"-novtswitch"_s, u"-extension"_s, u"GLX"_s, u"-config"_s, file.fileName(),
+                             u"-configdir"_s, m_folder->filePath(u"xorg.conf.d"_s), u"-logfile"_s,
+                             m_folder->filePath(u"xorg.log"_s)},
+                            m_server, m_error, true);
+}
+
+XorgServer::~XorgServer()
+{
+    stop(m_server);
+}
+
+Openbox::Openbox(const QString &display)
+{
+    const QString openbox = QStandardPaths::findExecutable(u"openbox"_s);
+    if (openbox.isEmpty()) {
+        m_error = u"openbox is not installed"_s;
+        return;
+    }
+    m_process = spawn(openbox, {}, display, -1, true);
+    // A window manager announces itself by taking the manager selection of screen 0, but
+    // windows mapped while it still starts up may slip past it: it is ready once it
+    // manages a window of its own.
+    if (!m_process || !waitForSelectionOwner(display, "WM_S0") || !waitUntilManaging(display))
+        m_error = u"openbox did not take over the screen"_s;
+}
+
+Openbox::~Openbox()
+{
+    stop(m_process);
+}
+
+bool xrandr(const QString &display, const QStringList &arguments)
+{
+    const QString program = QStandardPaths::findExecutable(u"xrandr"_s);
+    if (program.isEmpty())
+        return false;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"DISPLAY"_s, display);
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 X11Client::X11Client(const QString &display)
@@ -158,7 +311,6 @@ X11Client::X11Client(const QString &display)
         xcb_screen_next(&screens);
     m_connection = c;
     m_root = screens.data->root;
-    m_size = QSize(screens.data->width_in_pixels, screens.data->height_in_pixels);
 }
 
 X11Client::~X11Client()
@@ -171,15 +323,21 @@ QImage X11Client::grabScreen() const
 {
     if (!m_connection)
         return {};
+    // The screen's size as it is now: RandR may have changed it since the connection was made.
+    xcb_get_geometry_reply_t *root = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, m_root), nullptr);
+    if (!root)
+        return {};
+    const QSize size(root->width, root->height);
+    std::free(root);
     xcb_get_image_reply_t *reply = xcb_get_image_reply(
         m_connection,
-        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, 0, 0, quint16(m_size.width()), quint16(m_size.height()), ~0u),
+        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, 0, 0, quint16(size.width()), quint16(size.height()), ~0u),
         nullptr);
     if (!reply)
         return {};
     // A 24-bit screen comes as 32 bits per pixel, blue first: Qt's RGB32.
     const int length = xcb_get_image_data_length(reply);
-    const QImage view(xcb_get_image_data(reply), m_size.width(), m_size.height(), length / m_size.height(), QImage::Format_RGB32);
+    const QImage view(xcb_get_image_data(reply), size.width(), size.height(), length / size.height(), QImage::Format_RGB32);
     QImage image = view.copy();
     std::free(reply);
     return image;
@@ -261,6 +419,47 @@ std::vector<std::uint32_t> X11Client::cardinals(std::uint32_t window, const char
     }
     std::free(reply);
     return values;
+}
+
+std::uint32_t X11Client::activeWindow() const
+{
+    if (!m_connection)
+        return 0;
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+    std::uint32_t window = 0;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        window = *static_cast<const std::uint32_t *>(xcb_get_property_value(reply));
+    std::free(reply);
+    return window;
+}
+
+void X11Client::activate(std::uint32_t window) const
+{
+    if (!m_connection)
+        return;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom("_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = 2; // from a pager: honoured whatever the window manager thinks of focus stealing
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}
+
+void X11Client::setAtoms(std::uint32_t window, const char *property, const std::vector<QString> &names) const
+{
+    if (!m_connection)
+        return;
+    std::vector<xcb_atom_t> atoms;
+    for (const QString &name : names)
+        atoms.push_back(atom(name.toLatin1().constData()));
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom(property), XCB_ATOM_ATOM, 32,
+                        std::uint32_t(atoms.size()), atoms.data());
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
 void X11Client::click(QPoint at) const

@@ -8,10 +8,12 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct xcb_connection_t;
@@ -40,6 +42,52 @@ private:
     QString m_display;
     QString m_error;
 };
+
+/**
+ * Xorg with the dummy video driver on a display it picks itself, at `size`: unlike Xvfb its
+ * one RandR output, DUMMY0, changes its mode as a real monitor does, and RandR 1.5 monitors
+ * set on it (`xrandr --setmonitor`) are the screens Qt and window managers see, so screens
+ * can be added, removed and made primary. Needs the right to start Xorg (root, here). Ends
+ * with the object.
+ */
+class XorgServer
+{
+public:
+    explicit XorgServer(QSize size = {1280, 800});
+    ~XorgServer();
+    XorgServer(const XorgServer &) = delete;
+    XorgServer &operator=(const XorgServer &) = delete;
+
+    /** Empty when the server did not come up; see error(). */
+    [[nodiscard]] const QString &display() const { return m_display; }
+    [[nodiscard]] const QString &error() const { return m_error; }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+    pid_t m_server = 0;
+    QString m_display;
+    QString m_error;
+};
+
+/** The openbox window manager on a display, ready once constructed; ends with the object. */
+class Openbox
+{
+public:
+    explicit Openbox(const QString &display);
+    ~Openbox();
+    Openbox(const Openbox &) = delete;
+    Openbox &operator=(const Openbox &) = delete;
+
+    /** Empty when it runs. */
+    [[nodiscard]] const QString &error() const { return m_error; }
+
+private:
+    pid_t m_process = 0;
+    QString m_error;
+};
+
+/** Runs the xrandr program on `display` with `arguments`, as a display settings tool would; false when it failed. */
+bool xrandr(const QString &display, const QStringList &arguments);
 
 /** A window as the X server sees it. */
 struct X11Window
@@ -74,6 +122,14 @@ public:
     /** Moves the pointer to `at` and presses and releases the left button, through XTest. */
     void click(QPoint at) const;
 
+    [[nodiscard]] std::uint32_t root() const { return m_root; }
+    /** The window the window manager names active (_NET_ACTIVE_WINDOW); 0 when none. */
+    [[nodiscard]] std::uint32_t activeWindow() const;
+    /** Asks the window manager to activate a window, as a pager or a taskbar does. */
+    void activate(std::uint32_t window) const;
+    /** Sets an ATOM property to the named atoms; for the hints a window carries before it is mapped. */
+    void setAtoms(std::uint32_t window, const char *property, const std::vector<QString> &names) const;
+
     /** A plain window of this client's, filled with `colour` (0xRRGGBB), not yet mapped. */
     [[nodiscard]] std::uint32_t createWindow(const QRect &geometry, std::uint32_t colour) const;
     /** Maps or unmaps a window; without a window manager, mapping keeps its place in the stacking order. */
@@ -87,5 +143,4 @@ private:
 
     xcb_connection_t *m_connection = nullptr;
     std::uint32_t m_root = 0;
-    QSize m_size;
 };

@@ -190,3 +190,24 @@ AttributedText AttributedText::elided(double width) const
     }
     return line;
 }
+
+QString AttributedText::plainText() const
+{
+    QString joined;
+    for (const Run &run : m_runs) {
+        if (const auto *words = std::get_if<TextRun>(&run))
+            joined += words->text;
+        else if (std::holds_alternative<BlankImage>(std::get<ImageRun>(run).image))
+            joined += u' ';
+    }
+    // Plain spaces only: a no-break space inside a clock time stays as it is.
+    QString text;
+    for (const QChar c : joined) {
+        if (c == u' ' && (text.isEmpty() || text.back() == u' '))
+            continue;
+        text += c;
+    }
+    if (text.endsWith(u' '))
+        text.chop(1);
+    return text;
+}

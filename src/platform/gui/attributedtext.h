@@ -106,6 +106,11 @@ public:
      * it was cut (whole characters only); the line itself when it fits.
      */
     [[nodiscard]] AttributedText elided(double width) const;
+    /**
+     * The words of the line as assistive tools read them: the text runs, a space for each
+     * gap, and runs of spaces made one; pictures say nothing.
+     */
+    [[nodiscard]] QString plainText() const;
 
     bool operator==(const AttributedText &) const = default;
 

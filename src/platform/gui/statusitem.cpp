@@ -3,6 +3,7 @@
 #include "platform/gui/symbol.h"
 #include "platform/gui/x11window.h"
 
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,11 +16,40 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+/** What assistive tools see of the item: a push button whose press does what a click does. */
+class StatusItemAccessible : public QAccessibleWidget
+{
+public:
+    explicit StatusItemAccessible(StatusItemWindow *item) : QAccessibleWidget(item, QAccessible::Button) { }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction())
+            Q_EMIT static_cast<StatusItemWindow *>(widget())->clicked();
+    }
+};
+
+QAccessibleInterface *statusItemAccessible(const QString &className, QObject *object)
+{
+    if (className == "StatusItemWindow"_L1)
+        return new StatusItemAccessible(static_cast<StatusItemWindow *>(object));
+    return nullptr;
+}
+
+} // namespace
+
 StatusItemWindow::StatusItemWindow(Color lightBar, Color darkBar, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
     , m_lightBar(lightBar)
     , m_darkBar(darkBar)
 {
+    // Qt keeps one interface per widget from the first time it is asked for.
+    static const bool accessible = (QAccessible::installFactory(statusItemAccessible), true);
+    Q_UNUSED(accessible);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
     setWindowTitle(u"Quenzo"_s);
@@ -33,38 +63,35 @@ StatusItemWindow::StatusItemWindow(Color lightBar, Color darkBar, QWidget *paren
         if (X11::isActive())
             m_coverWatch = std::make_unique<X11::CoverWatch>(*window);
     }
-    watchPrimaryScreen();
-    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] {
-        m_placedTop.reset();
-        watchPrimaryScreen();
+    // Where the strip goes and what it may reserve depend on every screen of the desktop.
+    for (QScreen *screen : QGuiApplication::screens())
+        watchScreen(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen *screen) {
+        watchScreen(screen);
         place();
     });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &StatusItemWindow::place, Qt::QueuedConnection);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &StatusItemWindow::place);
     place();
 }
 
 StatusItemWindow::~StatusItemWindow() = default;
 
-void StatusItemWindow::watchPrimaryScreen()
+void StatusItemWindow::watchScreen(QScreen *screen)
 {
-    disconnect(m_screenAvailable);
-    disconnect(m_screenGeometry);
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        m_screenAvailable = connect(screen, &QScreen::availableGeometryChanged, this, &StatusItemWindow::place);
-        m_screenGeometry = connect(screen, &QScreen::geometryChanged, this, [this] {
-            m_placedTop.reset();
-            place();
-        });
-    }
+    connect(screen, &QScreen::geometryChanged, this, &StatusItemWindow::place);
+    connect(screen, &QScreen::availableGeometryChanged, this, &StatusItemWindow::place);
 }
 
 void StatusItemWindow::setSymbol(const QString &name, const QString &description)
 {
     if (Symbol::exists(name)) {
         m_symbol = name;
-        setAccessibleName(description);
+        m_symbolDescription = description;
     } else {
         m_symbol.reset();
     }
+    updateAccessibleName();
     update();
     if (m_length == variableLength)
         place();
@@ -73,6 +100,7 @@ void StatusItemWindow::setSymbol(const QString &name, const QString &description
 void StatusItemWindow::clearImage()
 {
     m_symbol.reset();
+    updateAccessibleName();
     update();
     if (m_length == variableLength)
         place();
@@ -81,9 +109,22 @@ void StatusItemWindow::clearImage()
 void StatusItemWindow::setAttributedTitle(const AttributedText &title)
 {
     m_title = title;
+    updateAccessibleName();
     update();
     if (m_length == variableLength)
         place();
+}
+
+void StatusItemWindow::updateAccessibleName()
+{
+    QString name;
+    if (!m_title.isEmpty())
+        name = m_title.plainText();
+    else if (m_symbol)
+        name = m_symbolDescription;
+    // Each change is announced to assistive tools, so only a real one is made.
+    if (!name.isEmpty() && name != accessibleName())
+        setAccessibleName(name);
 }
 
 void StatusItemWindow::setLength(double length)
@@ -110,6 +151,8 @@ StatusItemFacts StatusItemWindow::facts() const
     facts.frame = Screen::fromQt(QRectF(window->geometry()));
     if (const QScreen *screen = window->screen())
         facts.screen = Screen::of(*screen);
+    facts.isCrowdedOut = isTitleCut();
+    facts.isStackingKnown = !m_coverWatch || !m_awaitingStacking || m_coverWatch->isWindowViewable();
     return facts;
 }
 
@@ -131,23 +174,49 @@ void StatusItemWindow::place()
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect available = screen->availableGeometry();
-    const int height = int(thickness);
-    int top = available.top();
-    // Our own reservation shrinks the available area by our height; that is no reason to move.
-    if (m_placedTop && top == *m_placedTop + height)
-        top = *m_placedTop;
+    // The top edge of the screen itself: the available area already leaves out the strip
+    // this item reserves, and placing it there would move it down by its own height at
+    // every change of the screens.
+    const QRect bounds = screen->geometry();
+    const QRect available = screen->availableGeometry().intersected(bounds);
+    const int right = available.isEmpty() ? bounds.x() + bounds.width() : available.x() + available.width();
     const double length = m_length == variableLength ? contentWidth() + 2 * padding : m_length;
     // Half the screen at most, so a runaway title can neither push the strip off the
     // screen nor crowd out everything else at the top.
-    const int widest = std::max(1, screen->geometry().width() / 2);
+    const int widest = std::max(1, bounds.width() / 2);
     const int width = int(std::clamp(std::ceil(length), 1.0, double(widest)));
-    const QRect frame(available.x() + available.width() - width, top, width, height);
-    m_placedTop = top;
+    const QRect frame(right - width, bounds.y(), width, int(thickness));
     if (geometry() != frame)
         setGeometry(frame);
-    if (QWindow *window = windowHandle())
-        X11::reserveTop(*window, frame.y() + frame.height(), frame.x(), frame.x() + frame.width());
+
+    std::vector<QRect> screens;
+    for (const QScreen *each : QGuiApplication::screens())
+        screens.push_back(each->geometry());
+    const std::optional<TopStrut> strut = topStrut(frame, screens);
+    if (m_strutWritten && strut == m_strut)
+        return;
+    QWindow *window = windowHandle();
+    if (!window)
+        return;
+    if (strut)
+        X11::reserveTop(*window, strut->bottom, strut->startX, strut->endX);
+    else
+        X11::reserveNothing(*window);
+    m_strut = strut;
+    m_strutWritten = true;
+}
+
+std::optional<TopStrut> StatusItemWindow::topStrut(const QRect &frame, const std::vector<QRect> &screens)
+{
+    const int left = frame.x();
+    const int end = frame.x() + frame.width();
+    // Any screen above the strip across its width would lose everything down to the strip's bottom.
+    for (const QRect &screen : screens) {
+        const bool across = screen.x() < end && screen.x() + screen.width() > left;
+        if (across && screen.y() < frame.y() && !screen.isEmpty())
+            return std::nullopt;
+    }
+    return TopStrut{frame.y() + frame.height(), left, end};
 }
 
 void StatusItemWindow::paintEvent(QPaintEvent *)
@@ -173,11 +242,18 @@ void StatusItemWindow::paintEvent(QPaintEvent *)
 
 AttributedText StatusItemWindow::drawnTitle() const
 {
+    if (!isTitleCut())
+        return m_title;
+    return m_title.elided(width() - 2 * padding - symbolSize().width());
+}
+
+bool StatusItemWindow::isTitleCut() const
+{
+    if (m_title.isEmpty())
+        return false;
     const double room = width() - 2 * padding - symbolSize().width();
     // Rounding to whole pixels may leave a title that fits a hair over its room.
-    if (m_title.measure().width <= room + 0.5)
-        return m_title;
-    return m_title.elided(room);
+    return m_title.measure().width > room + 0.5;
 }
 
 bool StatusItemWindow::eventFilter(QObject *watched, QEvent *event)
@@ -190,10 +266,16 @@ bool StatusItemWindow::eventFilter(QObject *watched, QEvent *event)
 void StatusItemWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (QWindow *window = windowHandle(); window && !window->isExposed()) {
-        m_awaitingExposure = true;
+    QWindow *window = windowHandle();
+    m_awaitingExposure = window && !window->isExposed();
+    // A window manager may place the strip under a full-screen window a moment after it is shown.
+    m_awaitingStacking = m_coverWatch != nullptr;
+    if (m_awaitingExposure || m_awaitingStacking) {
         // A window mapped under another gets no report at all; after a moment its silence counts.
-        QTimer::singleShot(exposureGraceMs, this, [this] { m_awaitingExposure = false; });
+        QTimer::singleShot(exposureGraceMs, this, [this] {
+            m_awaitingExposure = false;
+            m_awaitingStacking = false;
+        });
     }
 }
 
@@ -201,6 +283,7 @@ void StatusItemWindow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_awaitingExposure = false;
+    m_awaitingStacking = false;
 }
 
 void StatusItemWindow::mousePressEvent(QMouseEvent *event)

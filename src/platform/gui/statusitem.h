@@ -11,6 +11,9 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
+
+class QScreen;
 
 namespace X11 {
 class CoverWatch;
@@ -31,14 +34,32 @@ struct StatusItemFacts
     /** In y-up global coordinates. */
     QRectF frame;
     std::optional<Screen> screen;
+    /** The title does not fit the strip and is drawn cut. */
+    bool isCrowdedOut = false;
+    /**
+     * The stacking order has been read since the window was shown, so `isExposed` is the
+     * truth; false while a window manager has yet to place a newly shown strip.
+     */
+    bool isStackingKnown = true;
+};
+
+/** What a top strut reserves: from the top of the desktop down to `bottom`, over [startX, endX). */
+struct TopStrut
+{
+    int bottom = 0;
+    int startX = 0;
+    int endX = 0;
+
+    bool operator==(const TopStrut &) const = default;
 };
 
 /**
- * The status item: a frameless strip at the top right of the primary screen's available
- * area that shows a symbol or an attributed title on the reference bar colour of its
- * appearance. It never takes the focus and is in no taskbar; on X11 it is a dock that
- * reserves its own stretch of the top edge, as desktop panels do. It is never wider than
- * half its screen: a longer title is cut at its end. A click calls `clicked`.
+ * The status item: a frameless strip at the top edge of the primary screen, at the right
+ * of its available area, that shows a symbol or an attributed title on the reference bar
+ * colour of its appearance. It never takes the focus and is in no taskbar; on X11 it is a
+ * dock that reserves its own stretch of the top edge, as desktop panels do, where the
+ * desktop's layout lets it. It is never wider than half its screen: a longer title is cut
+ * at its end. A click, or the press action of assistive tools, calls `clicked`.
  */
 class StatusItemWindow : public QWidget
 {
@@ -80,6 +101,15 @@ public:
     [[nodiscard]] StatusItemFacts facts() const;
     /** The title as drawn: cut to the room the strip leaves it. */
     [[nodiscard]] AttributedText drawnTitle() const;
+    /** The title is longer than the room the strip leaves it. */
+    [[nodiscard]] bool isTitleCut() const;
+
+    /**
+     * The top strut that reserves the strip `frame` (Qt global coordinates) among `screens`:
+     * a top strut counts from the top of the whole desktop, so it reserves only the strip
+     * when no screen lies above the strip across its width; otherwise none.
+     */
+    [[nodiscard]] static std::optional<TopStrut> topStrut(const QRect &frame, const std::vector<QRect> &screens);
 
 Q_SIGNALS:
     void clicked();
@@ -96,19 +126,23 @@ private:
     [[nodiscard]] double contentWidth() const;
     /** Moves the strip to the top right of the primary screen and reserves its stretch of the edge. */
     void place();
-    void watchPrimaryScreen();
+    void watchScreen(QScreen *screen);
+    /** The name assistive tools read: the title's words, else the symbol's description. */
+    void updateAccessibleName();
 
     Color m_lightBar;
     Color m_darkBar;
     std::optional<QString> m_symbol;
+    QString m_symbolDescription;
     AttributedText m_title;
     double m_length = variableLength;
     /** Shown, and the window system has not said yet whether any of it can be seen. */
     bool m_awaitingExposure = false;
-    /** The top edge chosen last, so the strip does not chase its own reservation downward. */
-    std::optional<int> m_placedTop;
-    QMetaObject::Connection m_screenAvailable;
-    QMetaObject::Connection m_screenGeometry;
+    /** Shown, and the stacking order has not been read since. */
+    bool m_awaitingStacking = false;
+    /** What the strip has reserved, once it has said so; written again only when it changes. */
+    std::optional<TopStrut> m_strut;
+    bool m_strutWritten = false;
     /** On X11: whether another window covers the strip. */
     std::unique_ptr<X11::CoverWatch> m_coverWatch;
 };

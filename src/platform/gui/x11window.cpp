@@ -101,6 +101,14 @@ void X11::reserveTop(QWindow &window, double bottom, double startX, double endX)
     setProperty(c, window, "_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL, {0, 0, top, 0, 0, 0, 0, 0, first, last, 0, 0});
 }
 
+void X11::reserveNothing(QWindow &window)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return;
+    setProperty(c, window, "_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL, std::vector<quint32>(12, 0));
+}
+
 namespace {
 
 /** Events on the root window that can change what lies above a window. */
@@ -197,50 +205,53 @@ void X11::CoverWatch::query()
     if (!m_connection || xcb_connection_has_error(m_connection))
         return;
     ++m_queryCount;
-    m_covered = readCovered();
+    const Reading reading = read();
+    m_viewable = reading.viewable;
+    m_covered = reading.covered;
     // Events that came in while waiting for the replies sit in xcb's queue, out of the
     // socket notifier's sight.
     if (takeEvents(m_connection, &xcb_poll_for_queued_event))
         scheduleQuery();
 }
 
-bool X11::CoverWatch::readCovered() const
+X11::CoverWatch::Reading X11::CoverWatch::read() const
 {
     xcb_connection_t *c = m_connection;
     // Never creates the native window just to look at it.
     if (!m_window || !m_window->handle())
-        return false;
+        return {};
     const auto item = xcb_window_t(m_window->winId());
 
-    // Where our window lies on the root window, and which child of the root holds it (a
-    // window manager may have put it in a frame).
+    // Whether it is shown, where it lies on the root window, and which child of the root
+    // holds it (a window manager may have put it in a frame).
+    auto state = owned(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, item), nullptr));
     auto geometry = owned(xcb_get_geometry_reply(c, xcb_get_geometry(c, item), nullptr));
     auto origin = owned(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, item, m_root, 0, 0), nullptr));
-    if (!geometry || !origin)
-        return false;
+    if (!state || state->map_state != XCB_MAP_STATE_VIEWABLE || !geometry || !origin)
+        return {};
     const QRect itemRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
     xcb_window_t topLevel = item;
     for (int depth = 0; depth < 32; ++depth) {
         auto tree = owned(xcb_query_tree_reply(c, xcb_query_tree(c, topLevel), nullptr));
         if (!tree)
-            return false;
+            return {};
         if (tree->parent == m_root)
             break;
         if (tree->parent == XCB_WINDOW_NONE)
-            return false;
+            return {};
         topLevel = tree->parent;
     }
 
     auto tree = owned(xcb_query_tree_reply(c, xcb_query_tree(c, m_root), nullptr));
     if (!tree)
-        return false;
+        return {};
     const xcb_window_t *children = xcb_query_tree_children(tree.get());
     const int count = xcb_query_tree_children_length(tree.get());
     int index = 0;
     while (index < count && children[index] != topLevel)
         ++index;
     if (index == count)
-        return false;
+        return {};
 
     // The children come bottom to top: only those after ours lie above it. Ask for all of
     // them at once, then read the answers.
@@ -259,5 +270,5 @@ bool X11::CoverWatch::readCovered() const
         const QRect outer(above->x, above->y, above->width + 2 * border, above->height + 2 * border);
         covered = outer.contains(itemRect);
     }
-    return covered;
+    return {true, covered};
 }

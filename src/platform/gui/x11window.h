@@ -42,6 +42,9 @@ void keepAbove(QWindow &window);
  */
 void reserveTop(QWindow &window, double bottom, double startX, double endX);
 
+/** Takes back any reservation of a screen edge. */
+void reserveNothing(QWindow &window);
+
 /**
  * Tells whether another window covers a window of ours: a mapped top-level window above
  * ours in the stacking order whose rectangle holds all of ours. It listens to structure
@@ -60,6 +63,12 @@ public:
     ~CoverWatch() override;
 
     [[nodiscard]] bool isCovered() const { return m_covered; }
+    /**
+     * The last reading found the window mapped and shown on the screen, so it saw the
+     * stacking the window really has (a window manager may place it a moment after it asked
+     * to be shown).
+     */
+    [[nodiscard]] bool isWindowViewable() const { return m_viewable; }
     /** How often the stacking order has been read. */
     [[nodiscard]] int queryCount() const { return m_queryCount; }
 
@@ -67,7 +76,12 @@ private:
     void readEvents();
     void scheduleQuery();
     void query();
-    [[nodiscard]] bool readCovered() const;
+    struct Reading
+    {
+        bool viewable = false;
+        bool covered = false;
+    };
+    [[nodiscard]] Reading read() const;
 
     QPointer<QWindow> m_window;
     xcb_connection_t *m_connection = nullptr;
@@ -75,6 +89,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     bool m_queryPending = false;
     bool m_covered = false;
+    bool m_viewable = false;
     int m_queryCount = 0;
 };
 

@@ -253,3 +253,16 @@ TEST(AttributedTextElision, FitsEveryWidthWithWholeCharactersOnly)
         EXPECT_TRUE(kept.isEmpty() || kept.size() % 2 == 1) << width << " " << kept.toStdString();
     }
 }
+
+TEST(AttributedTextPlainText, ReadsTheWordsWithASpaceForEachGapAndNothingForPictures)
+{
+    const ImageRun swatch{QSizeF(9, 9), 0, SwatchImage{Color::black(), false, Color::black(), false}};
+    const ImageRun gap{QSizeF(6, 1), 0, BlankImage{}};
+    const ImageRun ball{QSizeF(14, 11), 0, SymbolImage{u"football.fill"_s, 13, Symbol::Weight::Semibold, Color::black()}};
+    AttributedText line;
+    line.append(swatch).append(text(u" "_s)).append(text(u"KC 27"_s)).append(gap).append(swatch).append(text(u" "_s));
+    line.append(text(u" BUF 24 · TD "_s)).append(gap).append(ball).append(gap).append(text(u"7:00\u202FPM"_s));
+    // Spaces come once and not at the ends; a no-break space in a time stays.
+    EXPECT_EQ(line.plainText(), u"KC 27 BUF 24 · TD 7:00\u202FPM"_s);
+    EXPECT_EQ(AttributedText().plainText(), QString());
+}

@@ -28,14 +28,59 @@ AttributedText text(const QString &words)
 
 } // namespace
 
-TEST(StatusItemWindow, SitsAtTheTopRightOfTheAvailableArea)
+TEST(StatusItemWindow, SitsAtTheTopEdgeOfThePrimaryScreenAtTheRightOfItsAvailableArea)
 {
     StatusItemWindow item(lightBar, darkBar);
     item.setLength(120);
     item.show();
-    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(item.geometry(), QRect(available.x() + available.width() - 120, available.y(), 120, 22));
+    const QScreen &screen = *QGuiApplication::primaryScreen();
+    const QRect available = screen.availableGeometry();
+    EXPECT_EQ(item.geometry(), QRect(available.x() + available.width() - 120, screen.geometry().y(), 120, 22));
 }
+
+namespace {
+
+struct StrutCase
+{
+    const char *name;
+    /** The item's frame and every screen, in Qt's global coordinates (the desktop's top is y = 0). */
+    QRect item;
+    std::vector<QRect> screens;
+    std::optional<TopStrut> strut;
+};
+QUENZO_PRINT_CASE_BY_NAME(StrutCase)
+
+class ReservedStrip : public ::testing::TestWithParam<StrutCase>
+{
+};
+
+} // namespace
+
+TEST_P(ReservedStrip, IsTheItemsOwnStripWhereATopStrutCanSayIt)
+{
+    const StrutCase &row = GetParam();
+    EXPECT_EQ(StatusItemWindow::topStrut(row.item, row.screens), row.strut);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ReservedStrip,
+    ::testing::Values(
+        StrutCase{"PrimaryAlone", QRect(1180, 0, 100, 22), {QRect(0, 0, 1280, 800)}, TopStrut{22, 1180, 1280}},
+        StrutCase{"PrimaryAtTheTopBesideAnother", QRect(1180, 0, 100, 22), {QRect(0, 0, 1280, 800), QRect(1280, 0, 1920, 1080)},
+                  TopStrut{22, 1180, 1280}},
+        // A strut counts from the top of the desktop: it would take the whole upper screen's height.
+        StrutCase{"PrimaryBelowAnother", QRect(1180, 1080, 100, 22), {QRect(0, 0, 1920, 1080), QRect(0, 1080, 1280, 800)},
+                  std::nullopt},
+        StrutCase{"AScreenAboveAcrossPartOfTheItem", QRect(1180, 768, 100, 22), {QRect(0, 0, 1200, 768), QRect(0, 768, 1280, 800)},
+                  std::nullopt},
+        StrutCase{"AScreenAboveThatEndsWhereTheItemBegins", QRect(1180, 768, 100, 22),
+                  {QRect(0, 0, 1180, 768), QRect(0, 768, 1280, 800)}, TopStrut{790, 1180, 1280}},
+        StrutCase{"PrimaryToTheRightAndShorterAlignedAtTheTop", QRect(3100, 0, 100, 22),
+                  {QRect(0, 0, 1920, 1200), QRect(1920, 0, 1280, 1024)}, TopStrut{22, 3100, 3200}},
+        // Nothing but empty desktop above it: the strut reaches through it down to the strip.
+        StrutCase{"PrimaryToTheRightAndShorterAlignedAtTheBottom", QRect(3100, 176, 100, 22),
+                  {QRect(0, 0, 1920, 1200), QRect(1920, 176, 1280, 1024)}, TopStrut{198, 3100, 3200}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(StatusItemWindow, AVariableLengthFitsTheContent)
 {
@@ -62,6 +107,7 @@ TEST(StatusItemWindow, IsNeverWiderThanHalfItsScreenAndCutsTheTitleAtItsEnd)
     EXPECT_EQ(item.length(), 32767);
     EXPECT_EQ(item.width(), half);
 
+    EXPECT_TRUE(item.facts().isCrowdedOut);
     const AttributedText drawn = item.drawnTitle();
     EXPECT_LE(drawn.measure().width, half - 2 * StatusItemWindow::padding);
     EXPECT_GT(drawn.measure().width, half - 2 * StatusItemWindow::padding - 30);
@@ -75,6 +121,7 @@ TEST(StatusItemWindow, IsNeverWiderThanHalfItsScreenAndCutsTheTitleAtItsEnd)
     EXPECT_EQ(item.width(), 200);
     item.setAttributedTitle(text(u"KC 27  BUF 24"_s));
     EXPECT_EQ(item.drawnTitle(), text(u"KC 27  BUF 24"_s));
+    EXPECT_FALSE(item.facts().isCrowdedOut);
 }
 
 TEST(StatusItemWindow, ReportsItsFactsInYUpCoordinates)
@@ -89,7 +136,9 @@ TEST(StatusItemWindow, ReportsItsFactsInYUpCoordinates)
     EXPECT_TRUE(facts.isVisible);
     ASSERT_TRUE(facts.screen);
     EXPECT_EQ(facts.frame, Screen::fromQt(QRectF(item.geometry())));
-    EXPECT_EQ(facts.frame.y() + facts.frame.height(), facts.screen->visibleFrame.y() + facts.screen->visibleFrame.height());
+    EXPECT_EQ(facts.frame.y() + facts.frame.height(), facts.screen->frame.y() + facts.screen->frame.height());
+    EXPECT_FALSE(facts.isCrowdedOut);
+    EXPECT_TRUE(facts.isStackingKnown);
 }
 
 TEST(StatusItemWindow, APressIsAClick)

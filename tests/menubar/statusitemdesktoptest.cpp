@@ -1,0 +1,231 @@
+// The status item on a desktop as users have one (Xorg's dummy driver with RandR screens,
+// openbox): it keeps to the top edge of the primary screen and reserves its own strip and no
+// more through changes of resolution, of the primary screen and of the screens themselves;
+// two items do not push each other down; and started under a full-screen window, the first
+// visibility line already says that it is covered.
+
+#include "menubar/statuscontroller.h"
+#include "menubar/statustest.h"
+#include "platform/gui/statusitem.h"
+#include "support/screenshots.h"
+#include "support/waituntil.h"
+#include "support/x11session.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const Color lightBar = Color::rgb(0.93, 0.93, 0.94);
+const Color darkBar = Color::rgb(0.13, 0.13, 0.14);
+
+QString display()
+{
+    return qEnvironmentVariable("DISPLAY");
+}
+
+/** The strut that reserves `frame`'s strip from the top of the desktop, as the X server holds it. */
+std::vector<std::uint32_t> strutOf(const QRect &frame)
+{
+    const auto bottom = std::uint32_t(frame.y() + frame.height());
+    return {0, 0, bottom, 0, 0, 0, 0, 0, std::uint32_t(frame.x()), std::uint32_t(frame.x() + frame.width() - 1), 0, 0};
+}
+
+/** The top of the window manager's work area on the first desktop; -1 when it has none. */
+int workAreaTop(const X11Client &client)
+{
+    const std::vector<std::uint32_t> area = client.cardinals(client.root(), "_NET_WORKAREA");
+    return area.size() >= 4 ? int(area[1]) : -1;
+}
+
+/** "x,y width x height" */
+std::string describe(const QRect &rect)
+{
+    return QString(u"%1,%2 %3x%4"_s).arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()).toStdString();
+}
+
+/** Where an item `width` wide belongs on `primary`: at its top edge, at its right. */
+QRect topRight(const QRect &primary, int width)
+{
+    return {primary.x() + primary.width() - width, primary.y(), width, int(StatusItemWindow::thickness)};
+}
+
+/** One change of the screens, made by one run of xrandr, and what it leaves. */
+struct ScreenStep
+{
+    QStringList xrandr;
+    /** The primary screen afterwards, in Qt's global coordinates. */
+    QRect primary;
+    /** Whether the item may reserve its strip there: no screen lies above it. */
+    bool reserves = true;
+};
+
+struct ScreenChangeCase
+{
+    const char *name;
+    std::vector<ScreenStep> steps;
+};
+QUENZO_PRINT_CASE_BY_NAME(ScreenChangeCase)
+
+/**
+ * A RandR 1.5 monitor: Qt and the window manager take each for a screen. `primary` marks
+ * the primary one; `output`: it shows the dummy driver's one output.
+ */
+QStringList monitor(const QString &name, const QRect &rect, bool primary, bool output)
+{
+    return {u"--setmonitor"_s, (primary ? u"*"_s : QString()) + name,
+            u"%1/100x%2/100+%3+%4"_s.arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y()),
+            output ? u"DUMMY0"_s : u"none"_s};
+}
+
+QStringList removeMonitor(const QString &name)
+{
+    return {u"--delmonitor"_s, name};
+}
+
+QStringList mode(const char *size)
+{
+    return {u"--output"_s, u"DUMMY0"_s, u"--mode"_s, QString::fromLatin1(size)};
+}
+
+// Without a primary output the primary monitor is the one marked so; with one, the monitor
+// that shows it. Switching the output's flag switches the primary screen as display
+// settings do, and the screens stay what they were.
+const QStringList noPrimaryOutput = {u"--noprimary"_s};
+const QStringList primaryOutput = {u"--output"_s, u"DUMMY0"_s, u"--primary"_s};
+const QRect wholeScreen(0, 0, 1280, 800);
+const QRect leftHalf(0, 0, 640, 800);
+const QRect rightHalf(640, 0, 640, 800);
+
+const QRect lowerHalf(0, 400, 1280, 400);
+
+class ScreenChanges : public ::testing::TestWithParam<ScreenChangeCase>
+{
+};
+
+} // namespace
+
+TEST_P(ScreenChanges, LeaveTheItemAtTheTopEdgeReservingItsOwnStrip)
+{
+    X11Client client(display());
+    ASSERT_TRUE(client.isConnected());
+    StatusItemWindow item(lightBar, darkBar);
+    item.setLength(100);
+    item.show();
+    const auto id = std::uint32_t(item.winId());
+    // In place, and its strip kept clear by the window manager.
+    ASSERT_TRUE(waitUntil([&] { return client.cardinals(id, "_NET_WM_STRUT_PARTIAL") == strutOf(item.geometry()) && workAreaTop(client) == 22; }))
+        << describe(item.geometry()) << " screen " << describe(QGuiApplication::primaryScreen()->geometry()) << " strut "
+        << client.cardinals(id, "_NET_WM_STRUT_PARTIAL").size() << " area " << workAreaTop(client);
+    ASSERT_EQ(item.geometry(), topRight(wholeScreen, 100));
+
+    int number = 0;
+    for (const ScreenStep &step : GetParam().steps) {
+        ++number;
+        ASSERT_TRUE(xrandr(display(), step.xrandr)) << "xrandr " << step.xrandr.join(u' ').toStdString();
+        const QRect frame = topRight(step.primary, 100);
+        const std::vector<std::uint32_t> strut = step.reserves ? strutOf(frame) : std::vector<std::uint32_t>(12, 0);
+        // The window manager's work area says what maximised windows get; over a strut that
+        // reaches down through space no screen shows, its value is the window manager's own.
+        const std::optional<int> workArea = !step.reserves ? 0 : frame.y() == 0 ? std::optional<int>(22) : std::nullopt;
+        const bool settled = waitUntil(
+            [&] {
+                const QScreen *primary = QGuiApplication::primaryScreen();
+                return primary && primary->geometry() == step.primary && item.geometry() == frame
+                    && client.cardinals(id, "_NET_WM_STRUT_PARTIAL") == strut
+                    && (!workArea || workAreaTop(client) == *workArea);
+            },
+            10000);
+        EXPECT_TRUE(settled) << "after step " << number << ": primary " << describe(QGuiApplication::primaryScreen()->geometry())
+                             << ", item " << describe(item.geometry()) << ", strut top "
+                             << client.cardinals(id, "_NET_WM_STRUT_PARTIAL").at(2) << ", work area top "
+                             << workAreaTop(client);
+    }
+    saveScreenshot(client.grabScreen().copy(0, 0, 1280, 60), u"statusitem-after-screen-changes-"_s + QString::fromLatin1(GetParam().name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ScreenChanges,
+    ::testing::Values(
+        // A laptop docked and undocked: each change of resolution used to move the item down by its own height.
+        ScreenChangeCase{"ResolutionChanges",
+                         {{mode("1024x768"), QRect(0, 0, 1024, 768)},
+                          {mode("1280x800"), wholeScreen},
+                          {mode("1024x768"), QRect(0, 0, 1024, 768)}}},
+        ScreenChangeCase{"PrimarySwitches",
+                         {{noPrimaryOutput + monitor(u"left"_s, leftHalf, false, true) + monitor(u"right"_s, rightHalf, true, false),
+                           rightHalf},
+                          {primaryOutput, leftHalf},
+                          {noPrimaryOutput, rightHalf},
+                          {primaryOutput, leftHalf}}},
+        // A top strut counts from the top of the desktop: below another screen there is nothing the item may reserve.
+        ScreenChangeCase{"ScreensAddedAboveAndRemoved",
+                         {{noPrimaryOutput + monitor(u"lower"_s, lowerHalf, true, true), lowerHalf},
+                          {monitor(u"upper"_s, QRect(0, 0, 1280, 400), false, false), lowerHalf, false},
+                          {removeMonitor(u"upper"_s), lowerHalf},
+                          {removeMonitor(u"lower"_s), wholeScreen}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(StatusItemOnADesktop, TwoItemsBothKeepToTheTopEdge)
+{
+    X11Client client(display());
+    ASSERT_TRUE(client.isConnected());
+    const auto reserved = [&](const StatusItemWindow &item) {
+        return client.cardinals(std::uint32_t(item.winId()), "_NET_WM_STRUT_PARTIAL") == strutOf(item.geometry());
+    };
+    // As two copies of the app with their own runtime folders would: the second comes up
+    // once the window manager keeps the first one's strip clear.
+    StatusItemWindow first(lightBar, darkBar);
+    first.setLength(100);
+    first.show();
+    ASSERT_TRUE(waitUntil([&] {
+        return reserved(first) && workAreaTop(client) == 22 && QGuiApplication::primaryScreen()->availableGeometry().top() == 22;
+    }));
+    StatusItemWindow second(lightBar, darkBar);
+    second.setLength(140);
+    second.show();
+    EXPECT_TRUE(waitUntil([&] {
+        return reserved(first) && reserved(second) && workAreaTop(client) == 22 && first.geometry() == topRight(wholeScreen, 100)
+            && second.geometry() == topRight(wholeScreen, 140);
+    })) << describe(first.geometry()) << " and " << describe(second.geometry());
+
+    // And after a change of resolution, when each places itself again.
+    ASSERT_TRUE(xrandr(display(), mode("1024x768")));
+    const QRect smaller(0, 0, 1024, 768);
+    EXPECT_TRUE(waitUntil([&] {
+        return reserved(first) && reserved(second) && workAreaTop(client) == 22
+            && first.geometry() == topRight(smaller, 100) && second.geometry() == topRight(smaller, 140);
+    })) << describe(first.geometry()) << " and " << describe(second.geometry());
+}
+
+class StatusControllerOnADesktop : public StatusTest
+{
+};
+
+TEST_F(StatusControllerOnADesktop, StartedUnderAFullScreenWindowItsFirstVisibilityLineSaysItIsCovered)
+{
+    X11Client client(display());
+    ASSERT_TRUE(client.isConnected());
+    build({Engine::followedTeam("nfl", "1", "AWY")});
+    // The window the user is in, full screen and focused.
+    const std::uint32_t film = client.createWindow(QRect(0, 0, 1280, 800), 0x203040);
+    client.setAtoms(film, "_NET_WM_STATE", {u"_NET_WM_STATE_FULLSCREEN"_s});
+    client.setMapped(film, true);
+    ASSERT_TRUE(waitUntil([&] {
+        client.activate(film);
+        return client.activeWindow() == film;
+    }));
+
+    StatusController controller(*model, false, environment());
+    const auto lines = [&] { return Engine::linesStartingWith(log, u"status item"_s); };
+    ASSERT_TRUE(waitUntil([&] { return !lines().empty(); }, 5000));
+    EXPECT_EQ(lines().front(), u"status item hidden: occluded"_s);
+    // And it stays the one line: nothing changed.
+    waitUntil([] { return false; }, 1500);
+    EXPECT_EQ(lines(), std::vector<QString>{u"status item hidden: occluded"_s});
+    client.destroyWindow(film);
+}
