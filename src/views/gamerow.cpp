@@ -1,5 +1,6 @@
 #include "gamerow.h"
 
+#include "platform/gui/bidi.h"
 #include "views/elidedlabel.h"
 #include "views/gamerowlogic.h"
 #include "views/oddschartview.h"
@@ -237,7 +238,7 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetricsF metrics(Fonts::qfont(chipFont));
-        return {int(std::ceil(metrics.horizontalAdvance(m_chip.market) + chipSpacing + metrics.horizontalAdvance(m_chip.chance))),
+        return {int(std::ceil(metrics.horizontalAdvance(m_chip.market) + chipSpacing + Bidi::advance(metrics, m_chip.chance))),
                 int(std::ceil(metrics.height()))};
     }
     QSize minimumSizeHint() const override
@@ -253,14 +254,13 @@ protected:
         QPainter painter(this);
         painter.setFont(Fonts::qfont(chipFont));
         const QFontMetricsF metrics(Fonts::qfont(chipFont));
-        const double market = metrics.horizontalAdvance(m_chip.market);
-        QRectF area(rect());
+        // The baseline comes from the font, not from the laid-out line (see Bidi::draw).
+        const double baseline = (height() - metrics.height()) / 2 + metrics.ascent();
         painter.setPen(Color::semantic(Color::Role::TertiaryLabel).resolved(palette()));
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_chip.market);
-        area.setLeft(area.left() + market + chipSpacing);
+        Bidi::draw(painter, QPointF(0, baseline), m_chip.market);
+        const double left = metrics.horizontalAdvance(m_chip.market) + chipSpacing;
         painter.setPen(Color::semantic(Color::Role::SecondaryLabel).resolved(palette()));
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         metrics.elidedText(m_chip.chance, Qt::ElideRight, area.width()));
+        Bidi::draw(painter, QPointF(left, baseline), metrics.elidedText(m_chip.chance, Qt::ElideRight, width() - left));
     }
 
 private:
