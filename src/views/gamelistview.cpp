@@ -66,6 +66,7 @@ GameListView::GameListView(ScoreModel &model, ViewServices services, int width, 
 
     connect(&m_model, &ScoreModel::gamesChanged, this, &GameListView::refresh);
     connect(&m_model, &ScoreModel::upcomingChanged, this, &GameListView::refresh);
+    connect(&m_model, &ScoreModel::lastUpdatedChanged, this, &GameListView::refresh);
     refresh();
     fitHeight();
 }
@@ -99,7 +100,8 @@ std::vector<GameRow *> GameListView::rows() const
 
 void GameListView::refresh()
 {
-    const PopoverLogic::GameList list = PopoverLogic::gameList(m_model.games(), m_model.upcoming());
+    const PopoverLogic::GameList list =
+        PopoverLogic::gameList(m_model.games(), m_model.upcoming(), m_model.lastUpdated().has_value());
 
     // The rows shown so far, by game id, for the new lists to take theirs back from.
     QMultiHash<QString, GameRow *> previous;

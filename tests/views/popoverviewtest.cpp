@@ -166,6 +166,7 @@ TEST_F(PopoverViewTest, TheScoresScreenShowsEverySectionInOrder)
 TEST_F(PopoverViewTest, NoGamesTodayShowsTheEmptyTextAndStillTheComingGames)
 {
     model.setUpcoming({matchup(u"405"_s, u"nfl"_s, GameState::Pre, Teams::bills, Teams::cowboys)});
+    model.setLastUpdated(clock.now());
     auto view = showPopover();
     const QStringList texts = shownTexts(*view);
     const qsizetype empty = texts.indexOf(u"No games today for your teams."_s);
@@ -175,12 +176,20 @@ TEST_F(PopoverViewTest, NoGamesTodayShowsTheEmptyTextAndStillTheComingGames)
     EXPECT_EQ(rows(*view).size(), 1u);
 }
 
-TEST_F(PopoverViewTest, NothingAtAllShowsOnlyTheEmptyText)
+TEST_F(PopoverViewTest, TheEmptyTextWaitsForTheFirstPollThatSucceeds)
 {
+    // The first answer is out, and then the server cannot be reached: nothing is known of today.
+    model.setFailureStreak(2);
     auto view = showPopover();
-    EXPECT_TRUE(part(*view, u"emptyText"_s)->isVisible());
+    EXPECT_TRUE(part(*view, u"connectionBanner"_s)->isVisible());
+    EXPECT_FALSE(part(*view, u"emptyText"_s)->isVisible());
     EXPECT_TRUE(rows(*view).empty());
     EXPECT_FALSE(part(*view, u"updated"_s)->isVisible());
+
+    model.setFailureStreak(0);
+    model.setLastUpdated(clock.now());
+    settle();
+    EXPECT_TRUE(part(*view, u"emptyText"_s)->isVisible());
 }
 
 TEST_F(PopoverViewTest, HeaderShowsTheMutedBellAndTheErrorWithEscapedTooltips)
@@ -537,6 +546,7 @@ TEST_F(PopoverViewTest, TheWindowOpensAtTheHeightOfWhatChangedSinceItLastShowed)
 
     // And back to nothing: it shrinks to the empty text.
     popover->window.close();
+    model.setLastUpdated(clock.now());
     model.setGames({});
     model.setOdds({});
     settle();
