@@ -52,12 +52,12 @@ Color accent(const Team &team, const QWidget &widget)
     return TeamColor::accent(team, appearanceOf(widget) == Appearance::Dark).color;
 }
 
-/** A spacer that stretches, at least `minimum` wide beyond the spacing the layout adds on one side. */
+/** A spacer that stretches, never narrower than `minimum` beyond the spacing the layout adds on one side. */
 QSpacerItem *flexibleSpace(int minimum, int spacing)
 {
     // In a box layout a spacer gets no spacing of its own, only the item after it does;
     // the width added here makes the narrowest gap the same as between two views.
-    return new QSpacerItem(minimum + spacing, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    return new QSpacerItem(minimum + spacing, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
 }
 
 } // namespace
@@ -323,9 +323,9 @@ GameRow::GameRow(ScoreModel &model, Game game, bool charted, std::optional<Score
     teams->setSpacing(teamsSpacing);
     teams->addWidget(m_away);
     teams->addWidget(m_home);
-    // The teams and the flexible space share what the status column leaves, half each, so
-    // the scores line up mid-card whatever the names.
-    label->addLayout(teams, 1);
+    // The teams take the width their names need first and the flexible space the rest: a
+    // name elides only when the card lacks room for it.
+    label->addLayout(teams);
     label->addItem(flexibleSpace(labelMinimumGap, labelSpacing));
     label->setStretch(1, 1);
     auto *status = new QVBoxLayout;

@@ -699,6 +699,95 @@ INSTANTIATE_TEST_SUITE_P(Days, LongNamesTest,
                                          LongNameDay{"ScrollingList", scrolling, std::nullopt, "popover-long-names-scrolling"}),
                          [](const testing::TestParamInfo<LongNameDay> &info) { return std::string(info.param.name); });
 
+// Real names at the popover's real width, in a list long enough to scroll (its scroll bar
+// takes part of the width): a name is cut only when the card has no room for it.
+
+/** One row of the real day: its game, and which of its two names may be elided. */
+struct RealNameRow
+{
+    const char *name;
+    QString gameId;
+    bool awayElided;
+    bool homeElided;
+};
+
+void PrintTo(const RealNameRow &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
+const Team timberwolves = Teams::make("16", "MIN", "Timberwolves", "266092");
+const Team trailBlazers = Teams::make("22", "POR", "Trail Blazers", "E03A3E");
+const Team commanders = Teams::make("28", "WSH", "Commanders", "5A1414");
+const Team broncos = Teams::make("7", "DEN", "Broncos", "FB4F14");
+const Team sixty = longTeam("30", "SIX", "Sixty Characters Of A Team Name That No Card Could Ever Hold", "002244");
+
+/** The day of the try-out with real names: the ball, an alert's capsule, a last play, odds. */
+void realDay(ScoreModel &model, const QDateTime &now)
+{
+    Game nba = matchup(u"601"_s, u"nba"_s, GameState::Live, timberwolves, trailBlazers, 88, 91, u"5:30 - 3rd"_s, 3);
+    Game washington = matchup(u"602"_s, u"nfl"_s, GameState::Live, commanders, Teams::eagles, 17, 14, u"8:12 - 3rd"_s, 3);
+    washington.possessionTeamId = commanders.id;
+    washington.lastPlay = Play{u"1"_s, u"24"_s, u"Pass Reception"_s,
+                               u"J.Daniels pass short right to T.McLaurin to PHI 32 for 14 yards (D.Slay)."_s, u"28"_s, u"28"_s};
+    Game denver = matchup(u"603"_s, u"nfl"_s, GameState::Live, Teams::chiefs, broncos, 31, 24, u"2:00 - 4th"_s, 4);
+    denver.possessionTeamId = broncos.id;
+    Game longName = matchup(u"604"_s, u"nfl"_s, GameState::Live, sixty, Teams::chiefs, 3, 0, u"12:00 - 1st"_s, 1);
+    Game boston = matchup(u"605"_s, u"nba"_s, GameState::Live, Teams::celtics, Teams::heat, 101, 99, u"1:10 - 4th"_s, 4);
+    Game dallas = matchup(u"606"_s, u"nfl"_s, GameState::Pre, Teams::bills, Teams::cowboys);
+    dallas.date = now.addSecs(5 * 3600);
+    Game miami = matchup(u"607"_s, u"nba"_s, GameState::Post, Teams::heat, Teams::celtics, 110, 104, u"Final"_s, 4);
+    model.setGames({denver, boston, nba, washington, longName, dallas, miami});
+    ScoreModel::OddsMap odds;
+    for (const QString &id : {u"601"_s, u"602"_s, u"603"_s, u"604"_s, u"605"_s})
+        bothMarkets(odds, id);
+    model.setOdds(odds);
+    model.setHighlight(ScoreModel::Highlight{u"603"_s, Teams::chiefs.id, u"TD"_s, now});
+    model.setLastUpdated(now);
+}
+
+class RealNamesTest : public PopoverViewTest, public testing::WithParamInterface<RealNameRow>
+{
+};
+
+TEST_P(RealNamesTest, NamesAreElidedOnlyWhereTheCardLacksRoom)
+{
+    realDay(model, clock.now());
+    ASSERT_TRUE(model.isHighlighting());
+    auto popover = makeWindow();
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    auto *list = part<GameListView>(*popover->view, u"gameList"_s);
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+    if (GetParam().gameId == u"601"_s)
+        saveScreenshot(*popover->view, u"popover-real-names"_s);
+
+    GameRow *row = nullptr;
+    for (GameRow *shown : rows(*popover->view)) {
+        if (shown->game().id == GetParam().gameId)
+            row = shown;
+    }
+    ASSERT_NE(row, nullptr);
+    const auto elided = [row](const char *line) {
+        const auto *name = row->findChild<QWidget *>(QString::fromUtf8(line))->findChild<ElidedLabel *>(u"name"_s);
+        return name->shownLines() != QStringList{name->text()};
+    };
+    EXPECT_EQ(elided("awayLine"), GetParam().awayElided);
+    EXPECT_EQ(elided("homeLine"), GetParam().homeElided);
+    for (const char *name : {"status", "league"}) {
+        auto *label = row->findChild<ElidedLabel *>(QString::fromUtf8(name));
+        EXPECT_EQ(label->shownLines(), QStringList{label->text()}) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RealNamesTest,
+    testing::Values(RealNameRow{"TimberwolvesAtTrailBlazers", u"601"_s, false, false},
+                    RealNameRow{"CommandersWithTheBall", u"602"_s, false, false},
+                    RealNameRow{"ChiefsBesideTheAlertCapsule", u"603"_s, false, false},
+                    RealNameRow{"SixtyCharactersBesideChiefs", u"604"_s, true, false}),
+    [](const testing::TestParamInfo<RealNameRow> &info) { return std::string(info.param.name); });
+
 TEST_F(PopoverViewTest, TheBannerWrapsRatherThanLoseHowLongAgo)
 {
     fillDay();
