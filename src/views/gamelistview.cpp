@@ -76,10 +76,19 @@ GameListView::~GameListView() = default;
 void GameListView::setCharted(const std::optional<QString> &gameId)
 {
     m_charted = gameId;
-    for (const Section &section : m_sections) {
-        for (GameRow *row : section.rows)
-            row->setCharted(m_charted == row->game().id);
+    // The row whose chart opens keeps its place on screen: whatever a chart closing above it
+    // takes away comes off the scroll position too.
+    bool above = gameId.has_value();
+    int closedAbove = 0;
+    for (GameRow *row : rows()) {
+        above = above && row->game().id != *gameId;
+        const int before = row->height();
+        row->setCharted(m_charted == row->game().id);
+        if (above && row->isVisibleTo(m_content))
+            closedAbove += before - (row->hasHeightForWidth() ? row->heightForWidth(row->width()) : row->sizeHint().height());
     }
+    if (closedAbove > 0)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - closedAbove);
 }
 
 void GameListView::refreshTimes()

@@ -426,6 +426,34 @@ TEST_F(PopoverViewTest, APollThatChangesOneScoreRepaintsOnlyThatRow)
     }
 }
 
+TEST_F(PopoverViewTest, OpeningAChartBelowAnOpenOneKeepsTheClickedRowWhereItWas)
+{
+    std::vector<Game> games = manyGames(8);
+    ScoreModel::OddsMap odds;
+    for (const Game &game : games)
+        odds.insert(game.id, {Odds{Odds::Source::Kalshi, 0.4, 0.6, std::nullopt}});
+    model.setGames(games);
+    model.setOdds(odds);
+    auto popover = makeWindow();
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    auto *list = part<GameListView>(*popover->view, u"gameList"_s);
+    const std::vector<GameRow *> shown = rows(*popover->view);
+    click(*shown[0]->findChild<QAbstractButton *>(u"rowButton"_s));
+    ASSERT_NE(shown[0]->chart(), nullptr);
+
+    // Scrolled down past the open chart to a row below it.
+    GameRow *clicked = shown[4];
+    list->verticalScrollBar()->setValue(shown[0]->geometry().bottom());
+    settle();
+    const int before = clicked->mapTo(list->viewport(), QPoint()).y();
+    ASSERT_GT(before, 0);
+    click(*clicked->findChild<QAbstractButton *>(u"rowButton"_s));
+    ASSERT_EQ(shown[0]->chart(), nullptr);
+    ASSERT_NE(clicked->chart(), nullptr);
+    EXPECT_EQ(clicked->mapTo(list->viewport(), QPoint()).y(), before);
+}
+
 TEST_F(PopoverViewTest, TheListGrowsWithItsContentUpToItsLimitThenScrolls)
 {
     model.setGames(manyGames(2));
