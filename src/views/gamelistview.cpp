@@ -3,6 +3,7 @@
 #include "views/elidedlabel.h"
 #include "views/gamerow.h"
 #include "views/popoverlogic.h"
+#include "views/viewwidgets.h"
 
 #include <QEvent>
 #include <QMultiHash>
@@ -31,6 +32,10 @@ GameListView::GameListView(ScoreModel &model, ViewServices services, int width, 
 {
     setFixedWidth(width);
     setFrameShape(QFrame::NoFrame);
+    // The rows take the keyboard, one by one, and scroll into view as they do; the area
+    // itself would only take it from where a click left it.
+    setFocusPolicy(Qt::NoFocus);
+    keepFocusInView(this);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(true);
@@ -105,6 +110,16 @@ std::vector<GameRow *> GameListView::rows() const
     for (const Section &section : m_sections)
         all.insert(all.end(), section.rows.begin(), section.rows.end());
     return all;
+}
+
+std::vector<QWidget *> GameListView::keyboardControls() const
+{
+    std::vector<QWidget *> controls;
+    for (GameRow *row : rows()) {
+        const std::vector<QWidget *> own = row->keyboardControls();
+        controls.insert(controls.end(), own.begin(), own.end());
+    }
+    return controls;
 }
 
 void GameListView::refresh()

@@ -13,6 +13,7 @@
 #include "views/viewtesting.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -21,6 +22,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 using PopoverLogic::Screen;
@@ -47,6 +50,8 @@ protected:
     }
 
     static std::vector<GameRow *> rows(PopoverView &view) { return part<GameListView>(view, u"gameList"_s)->rows(); }
+
+    UrlRecorder urls;
 
     /** A day with a game in every section and odds from both markets. */
     void fillDay()
@@ -452,6 +457,91 @@ TEST_F(PopoverViewTest, OpeningAChartBelowAnOpenOneKeepsTheClickedRowWhereItWas)
     ASSERT_EQ(shown[0]->chart(), nullptr);
     ASSERT_NE(clicked->chart(), nullptr);
     EXPECT_EQ(clicked->mapTo(list->viewport(), QPoint()).y(), before);
+}
+
+TEST_F(PopoverViewTest, TabReachesRowsAndChipsInReadingOrderAndSpaceOrReturnActsOnThem)
+{
+    fillDay();
+    model.setFailureStreak(2); // the banner offers Retry
+    auto popover = makeWindow();
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    PopoverView &view = *popover->view;
+
+    const auto named = [](QWidget *control) {
+        for (QWidget *up = control; up; up = up->parentWidget()) {
+            if (auto *row = qobject_cast<GameRow *>(up)) {
+                const QString what = control->objectName() == u"oddsChip"_s ? control->accessibleName().section(u':', 0, 0)
+                                                                           : u"row"_s;
+                return what + u' ' + row->game().id;
+            }
+        }
+        return control->objectName();
+    };
+    QStringList order;
+    for (QWidget *control : tabWalk(popover->window))
+        order << named(control);
+    // Round from the banner, as the screen reads. Rows without a market page have no chip to
+    // reach; a final game's row opens its page.
+    std::rotate(order.begin(), std::find(order.begin(), order.end(), u"retry"_s), order.end());
+    EXPECT_EQ(order, (QStringList{u"retry"_s, u"row 401"_s, u"Implied win chance on Kalshi 401"_s,
+                                  u"Implied win chance on Polymarket 401"_s, u"row 403"_s, u"row 404"_s, u"row 405"_s,
+                                  u"teams"_s, u"settings"_s, u"quit"_s}));
+
+    QWindow *window = popover->window.windowHandle();
+    GameRow *buffalo = rows(view)[0];
+    buffalo->findChild<QWidget *>(u"rowButton"_s)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(view.charted(), u"401"_s);
+    QTest::keyClick(window, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(view.charted(), std::nullopt);
+    const QList<QAbstractButton *> chips = buffalo->findChildren<QAbstractButton *>(u"oddsChip"_s);
+    ASSERT_EQ(chips.size(), 2);
+    chips[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Space);
+    chips[1]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(urls.opened, (std::vector<QUrl>{QUrl(u"https://kalshi.com/markets/kxnflgame"_s),
+                                              QUrl(u"https://polymarket.com/event/nfl-kc-buf"_s)}));
+
+    // A click opens a chart and leaves the keyboard where it was.
+    click(*rows(view)[1]->findChild<QAbstractButton *>(u"rowButton"_s));
+    EXPECT_EQ(view.charted(), u"403"_s);
+    EXPECT_EQ(QApplication::focusWidget(), chips[1]);
+}
+
+TEST_F(PopoverViewTest, ARowReachedWithTheKeyboardScrollsIntoView)
+{
+    std::vector<Game> games = manyGames(12);
+    ScoreModel::OddsMap odds;
+    for (const Game &game : games)
+        odds.insert(game.id, {Odds{Odds::Source::Kalshi, 0.4, 0.6, std::nullopt}});
+    model.setGames(games);
+    model.setOdds(odds);
+    auto popover = makeWindow();
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    auto *list = part<GameListView>(*popover->view, u"gameList"_s);
+    ASSERT_EQ(list->verticalScrollBar()->value(), 0);
+    const auto inView = [list](QWidget *row) {
+        const QRect shown(row->mapTo(list->viewport(), QPoint()), row->size());
+        return list->viewport()->rect().contains(shown);
+    };
+
+    // Back from "Teams…" comes the last row, at the bottom of the list; on from "Quit", the first.
+    part(*popover->view, u"teams"_s)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(popover->window.windowHandle(), Qt::Key_Backtab);
+    settle();
+    GameRow *last = rows(*popover->view).back();
+    EXPECT_EQ(QApplication::focusWidget(), last->findChild<QWidget *>(u"rowButton"_s));
+    EXPECT_TRUE(inView(last));
+    part(*popover->view, u"quit"_s)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(popover->window.windowHandle(), Qt::Key_Tab);
+    settle();
+    EXPECT_TRUE(inView(rows(*popover->view).front()));
 }
 
 TEST_F(PopoverViewTest, TheListGrowsWithItsContentUpToItsLimitThenScrolls)
