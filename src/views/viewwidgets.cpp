@@ -17,6 +17,8 @@ namespace {
 constexpr qreal s_buttonFocusRadius = 3;
 // The mini switch and its knob's inset from the track's edge.
 constexpr QSize s_switchSize(26, 15);
+// Room around the track for the keyboard's mark, a ring with a pixel of gap.
+constexpr int s_switchFocusMargin = 3;
 constexpr qreal s_knobInset = 1.5;
 // The busy indicator's size, spoke count and turn time.
 constexpr int s_spinnerSize = 18;
@@ -131,7 +133,7 @@ SwitchButton::SwitchButton(QWidget *parent)
 
 QSize SwitchButton::sizeHint() const
 {
-    return s_switchSize;
+    return s_switchSize + QSize(2 * s_switchFocusMargin, 2 * s_switchFocusMargin);
 }
 
 void SwitchButton::paintEvent(QPaintEvent *)
@@ -158,9 +160,8 @@ void SwitchButton::paintEvent(QPaintEvent *)
     painter.drawEllipse(knobRect);
 
     if (hasFocus()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Color::semantic(Color::Role::Accent).withOpacity(0.5).resolved(palette()), 1.5));
-        painter.drawRoundedRect(track.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
+        const qreal margin = s_switchFocusMargin;
+        drawFocusOutline(painter, palette(), track.adjusted(-margin, -margin, margin, margin), radius + margin);
     }
 }
 
