@@ -128,6 +128,21 @@ protected:
         }
     }
 
+    /** The popover opened on `count` live games that all have odds, so that every row opens a chart. */
+    std::unique_ptr<Opened> openOnGamesWithOdds(int count)
+    {
+        const std::vector<Game> games = manyGames(count);
+        ScoreModel::OddsMap odds;
+        for (const Game &game : games)
+            odds.insert(game.id, {Odds{Odds::Source::Kalshi, 0.4, 0.6, std::nullopt}});
+        model.setGames(games);
+        model.setOdds(odds);
+        auto popover = makeWindow();
+        popover->window.showBelow(QRect(600, 0, 100, 22));
+        settle();
+        return popover;
+    }
+
     /** `count` live games, ids "g0", "g1", .... */
     static std::vector<Game> manyGames(int count)
     {
@@ -433,15 +448,7 @@ TEST_F(PopoverViewTest, APollThatChangesOneScoreRepaintsOnlyThatRow)
 
 TEST_F(PopoverViewTest, OpeningAChartBelowAnOpenOneKeepsTheClickedRowWhereItWas)
 {
-    std::vector<Game> games = manyGames(8);
-    ScoreModel::OddsMap odds;
-    for (const Game &game : games)
-        odds.insert(game.id, {Odds{Odds::Source::Kalshi, 0.4, 0.6, std::nullopt}});
-    model.setGames(games);
-    model.setOdds(odds);
-    auto popover = makeWindow();
-    popover->window.showBelow(QRect(600, 0, 100, 22));
-    settle();
+    auto popover = openOnGamesWithOdds(8);
     auto *list = part<GameListView>(*popover->view, u"gameList"_s);
     const std::vector<GameRow *> shown = rows(*popover->view);
     click(*shown[0]->findChild<QAbstractButton *>(u"rowButton"_s));
@@ -515,15 +522,7 @@ TEST_F(PopoverViewTest, TabReachesRowsAndChipsInReadingOrderAndSpaceOrReturnActs
 
 TEST_F(PopoverViewTest, ARowReachedWithTheKeyboardScrollsIntoView)
 {
-    std::vector<Game> games = manyGames(12);
-    ScoreModel::OddsMap odds;
-    for (const Game &game : games)
-        odds.insert(game.id, {Odds{Odds::Source::Kalshi, 0.4, 0.6, std::nullopt}});
-    model.setGames(games);
-    model.setOdds(odds);
-    auto popover = makeWindow();
-    popover->window.showBelow(QRect(600, 0, 100, 22));
-    settle();
+    auto popover = openOnGamesWithOdds(12);
     auto *list = part<GameListView>(*popover->view, u"gameList"_s);
     ASSERT_EQ(list->verticalScrollBar()->value(), 0);
     const auto inView = [list](QWidget *row) {
