@@ -37,13 +37,15 @@ constexpr int unfollowedRank = 99;
 struct ScoreboardOutcome
 {
     League league;
+    /** The league's place among the polled leagues. */
+    size_t slot;
     Result<GameList> games;
 };
 
-QCoro::Task<ScoreboardOutcome> scoreboardOutcome(League league, QCoro::Task<Result<GameList>> request)
+QCoro::Task<ScoreboardOutcome> scoreboardOutcome(League league, size_t slot, QCoro::Task<Result<GameList>> request)
 {
     Result<GameList> games = co_await std::move(request);
-    co_return ScoreboardOutcome{std::move(league), std::move(games)};
+    co_return ScoreboardOutcome{std::move(league), slot, std::move(games)};
 }
 
 /** The earliest game still to start after `after`; the first one met among equal dates. */
@@ -228,19 +230,17 @@ QCoro::Task<> ScoreModel::poll()
     m_polling = true;
     const QPointer<ScoreModel> self(this);
 
-    QSet<QString> seen;
-    std::vector<League> leagues;
-    const auto take = [&](const QString &id) {
-        if (seen.contains(id))
-            return;
-        seen.insert(id);
-        if (const League *league = League::byId(id))
-            leagues.push_back(*league);
-    };
+    QSet<QString> wanted;
     for (const FollowedTeam &entry : m_followed)
-        take(entry.leagueId);
+        wanted.insert(entry.leagueId);
     for (const QString &id : std::as_const(m_followedLeagues))
-        take(id);
+        wanted.insert(id);
+    // In the table's order, which the games keep where the sort cannot tell them apart.
+    std::vector<League> leagues;
+    for (const League &league : League::all()) {
+        if (wanted.remove(league.id))
+            leagues.push_back(league);
+    }
 
     if (leagues.empty()) {
         setGames({});
@@ -257,19 +257,19 @@ QCoro::Task<> ScoreModel::poll()
 
     std::vector<QCoro::Task<ScoreboardOutcome>> requests;
     requests.reserve(leagues.size());
-    for (const League &league : leagues)
-        requests.push_back(scoreboardOutcome(league, m_source.scoreboard(league)));
+    for (size_t slot = 0; slot < leagues.size(); ++slot)
+        requests.push_back(scoreboardOutcome(leagues[slot], slot, m_source.scoreboard(leagues[slot])));
 
-    // The leagues' lists in the order they arrive, shared with the feeds: no game is copied
-    // until the poll knows which it keeps.
-    std::vector<GameList> collected;
-    collected.reserve(leagues.size());
+    // The leagues' lists, each in its league's slot whatever order they arrive in, shared with
+    // the feeds: no game is copied until the poll knows which it keeps. The failed names keep
+    // the order of arrival.
+    std::vector<GameList> collected(leagues.size());
     QStringList failed;
     co_await Async::inCompletionOrder<ScoreboardOutcome>(std::move(requests), [&](ScoreboardOutcome outcome) {
         if (!self)
             return;
         if (outcome.games) {
-            collected.push_back(std::move(outcome.games).value());
+            collected[outcome.slot] = std::move(outcome.games).value();
             return;
         }
         Log::error("%{public}s scoreboard failed: %{public}s", outcome.league.id, outcome.games.error().description());
@@ -278,7 +278,7 @@ QCoro::Task<> ScoreModel::poll()
         std::vector<Game> previous;
         std::copy_if(m_games.begin(), m_games.end(), std::back_inserter(previous),
                      [&](const Game &game) { return game.leagueId == outcome.league.id; });
-        collected.emplace_back(std::move(previous));
+        collected[outcome.slot] = GameList(std::move(previous));
     });
     if (!self)
         co_return;

@@ -1,7 +1,10 @@
 #include "elidedlabel.h"
 
+#include "platform/gui/bidi.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStyle>
 #include <QTextLayout>
 
 #include <cmath>
@@ -75,7 +78,7 @@ void ElidedLabel::setAlignment(Qt::Alignment alignment)
 
 void ElidedLabel::textChanged()
 {
-    const double advance = QFontMetricsF(Fonts::qfont(m_font)).horizontalAdvance(oneLine(m_text));
+    const double advance = Bidi::advance(QFontMetricsF(Fonts::qfont(m_font)), oneLine(m_text));
     // A one-line label keeps its height; only a new width needs the layout again.
     if (m_maxLines > 1 || std::ceil(advance) != std::ceil(m_advance))
         updateGeometry();
@@ -135,11 +138,12 @@ QStringList ElidedLabel::lines(double width) const
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
+        // A line that starts inside an isolate keeps it.
         if (out.size() == m_maxLines - 1) {
-            out << metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
+            out << metrics.elidedText(Bidi::mid(text, line.textStart()), Qt::ElideRight, width);
             break;
         }
-        out << text.mid(line.textStart(), line.textLength()).trimmed();
+        out << Bidi::mid(text, line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
     return out;
@@ -155,15 +159,24 @@ void ElidedLabel::paintEvent(QPaintEvent *)
     const QRectF area = contentsRect();
     const QFontMetricsF metrics(Fonts::qfont(m_font));
     const QStringList shown = lines(area.width());
-    const Qt::Alignment horizontal = m_alignment & Qt::AlignHorizontal_Mask;
-    if (shown.size() == 1) {
-        painter.drawText(area, int(horizontal | (m_alignment & Qt::AlignVertical_Mask) | Qt::TextSingleLine), shown.front());
-        return;
-    }
+    const Qt::Alignment alignment = QStyle::visualAlignment(layoutDirection(), m_alignment);
+    // Placed by the font's own metrics, never by the laid-out line's, so text from a
+    // fallback font cannot move the baseline.
     double top = area.top();
+    if (shown.size() == 1) {
+        if (alignment & Qt::AlignBottom)
+            top = area.bottom() - metrics.height();
+        else if (!(alignment & Qt::AlignTop))
+            top = area.top() + (area.height() - metrics.height()) / 2;
+    }
     for (const QString &line : shown) {
-        painter.drawText(QRectF(area.left(), top, area.width(), metrics.height()),
-                         int(horizontal | Qt::AlignVCenter | Qt::TextSingleLine), line);
+        const double advance = Bidi::advance(metrics, line);
+        double left = area.left();
+        if (alignment & Qt::AlignRight)
+            left = area.right() - advance;
+        else if (alignment & Qt::AlignHCenter)
+            left = area.left() + (area.width() - advance) / 2;
+        Bidi::draw(painter, QPointF(left, top + metrics.ascent()), line);
         top += metrics.lineSpacing();
     }
 }

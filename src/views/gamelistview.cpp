@@ -3,6 +3,7 @@
 #include "views/elidedlabel.h"
 #include "views/gamerow.h"
 #include "views/popoverlogic.h"
+#include "views/viewwidgets.h"
 
 #include <QEvent>
 #include <QMultiHash>
@@ -31,6 +32,10 @@ GameListView::GameListView(ScoreModel &model, ViewServices services, int width, 
 {
     setFixedWidth(width);
     setFrameShape(QFrame::NoFrame);
+    // The rows take the keyboard, one by one, and scroll into view as they do; the area
+    // itself would only take it from where a click left it.
+    setFocusPolicy(Qt::NoFocus);
+    keepFocusInView(this);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(true);
@@ -66,6 +71,7 @@ GameListView::GameListView(ScoreModel &model, ViewServices services, int width, 
 
     connect(&m_model, &ScoreModel::gamesChanged, this, &GameListView::refresh);
     connect(&m_model, &ScoreModel::upcomingChanged, this, &GameListView::refresh);
+    connect(&m_model, &ScoreModel::lastUpdatedChanged, this, &GameListView::refresh);
     refresh();
     fitHeight();
 }
@@ -75,10 +81,19 @@ GameListView::~GameListView() = default;
 void GameListView::setCharted(const std::optional<QString> &gameId)
 {
     m_charted = gameId;
-    for (const Section &section : m_sections) {
-        for (GameRow *row : section.rows)
-            row->setCharted(m_charted == row->game().id);
+    // The row whose chart opens keeps its place on screen: whatever a chart closing above it
+    // takes away comes off the scroll position too.
+    bool above = gameId.has_value();
+    int closedAbove = 0;
+    for (GameRow *row : rows()) {
+        above = above && row->game().id != *gameId;
+        const int before = row->height();
+        row->setCharted(m_charted == row->game().id);
+        if (above && row->isVisibleTo(m_content))
+            closedAbove += before - (row->hasHeightForWidth() ? row->heightForWidth(row->width()) : row->sizeHint().height());
     }
+    if (closedAbove > 0)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - closedAbove);
 }
 
 void GameListView::refreshTimes()
@@ -97,9 +112,20 @@ std::vector<GameRow *> GameListView::rows() const
     return all;
 }
 
+std::vector<QWidget *> GameListView::keyboardControls() const
+{
+    std::vector<QWidget *> controls;
+    for (GameRow *row : rows()) {
+        const std::vector<QWidget *> own = row->keyboardControls();
+        controls.insert(controls.end(), own.begin(), own.end());
+    }
+    return controls;
+}
+
 void GameListView::refresh()
 {
-    const PopoverLogic::GameList list = PopoverLogic::gameList(m_model.games(), m_model.upcoming());
+    const PopoverLogic::GameList list =
+        PopoverLogic::gameList(m_model.games(), m_model.upcoming(), m_model.lastUpdated().has_value());
 
     // The rows shown so far, by game id, for the new lists to take theirs back from.
     QMultiHash<QString, GameRow *> previous;

@@ -38,6 +38,8 @@ public:
     void refreshTimes();
     /** Every row, section by section, in the order shown. */
     std::vector<GameRow *> rows() const;
+    /** The rows and their chips, in the order shown. */
+    [[nodiscard]] std::vector<QWidget *> keyboardControls() const;
 
 Q_SIGNALS:
     /** A row asked to open or close its chart. */

@@ -1,16 +1,19 @@
 #include "gamerow.h"
 
+#include "platform/gui/bidi.h"
 #include "views/elidedlabel.h"
 #include "views/gamerowlogic.h"
 #include "views/oddschartview.h"
 #include "views/plaintooltip.h"
 #include "views/symbolicon.h"
 #include "views/teamcolor.h"
+#include "views/viewwidgets.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -51,12 +54,21 @@ Color accent(const Team &team, const QWidget &widget)
     return TeamColor::accent(team, appearanceOf(widget) == Appearance::Dark).color;
 }
 
-/** A spacer that stretches, at least `minimum` wide beyond the spacing the layout adds on one side. */
+/** A spacer that stretches, never narrower than `minimum` beyond the spacing the layout adds on one side. */
 QSpacerItem *flexibleSpace(int minimum, int spacing)
 {
     // In a box layout a spacer gets no spacing of its own, only the item after it does;
     // the width added here makes the narrowest gap the same as between two views.
-    return new QSpacerItem(minimum + spacing, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    return new QSpacerItem(minimum + spacing, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
+}
+
+/** Return and Enter press a focused control as Space does. */
+bool pressesOnReturn(QKeyEvent *event, QAbstractButton &button)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    button.click();
+    return true;
 }
 
 } // namespace
@@ -209,6 +221,7 @@ public:
     explicit OddsChip(QWidget *parent) : QAbstractButton(parent)
     {
         setObjectName(u"oddsChip"_s);
+        // Reached with Tab while it has a market page to open; a click leaves the keyboard be.
         setFocusPolicy(Qt::NoFocus);
         // Whole when there is room; short of it, the leader's text elides rather than widen the card.
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -227,6 +240,7 @@ public:
             return;
         const bool resized = chip.market != m_chip.market || chip.chance != m_chip.chance;
         m_chip = chip;
+        setFocusPolicy(m_chip.url ? Qt::TabFocus : Qt::NoFocus);
         setToolTip(plainToolTip(m_chip.tooltip));
         setAccessibleName(m_chip.tooltip);
         if (resized)
@@ -237,7 +251,7 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetricsF metrics(Fonts::qfont(chipFont));
-        return {int(std::ceil(metrics.horizontalAdvance(m_chip.market) + chipSpacing + metrics.horizontalAdvance(m_chip.chance))),
+        return {int(std::ceil(metrics.horizontalAdvance(m_chip.market) + chipSpacing + Bidi::advance(metrics, m_chip.chance))),
                 int(std::ceil(metrics.height()))};
     }
     QSize minimumSizeHint() const override
@@ -253,26 +267,33 @@ protected:
         QPainter painter(this);
         painter.setFont(Fonts::qfont(chipFont));
         const QFontMetricsF metrics(Fonts::qfont(chipFont));
-        const double market = metrics.horizontalAdvance(m_chip.market);
-        QRectF area(rect());
+        // The baseline comes from the font, not from the laid-out line (see Bidi::draw).
+        const double baseline = (height() - metrics.height()) / 2 + metrics.ascent();
         painter.setPen(Color::semantic(Color::Role::TertiaryLabel).resolved(palette()));
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_chip.market);
-        area.setLeft(area.left() + market + chipSpacing);
+        Bidi::draw(painter, QPointF(0, baseline), m_chip.market);
+        const double left = metrics.horizontalAdvance(m_chip.market) + chipSpacing;
         painter.setPen(Color::semantic(Color::Role::SecondaryLabel).resolved(palette()));
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         metrics.elidedText(m_chip.chance, Qt::ElideRight, area.width()));
+        Bidi::draw(painter, QPointF(left, baseline), metrics.elidedText(m_chip.chance, Qt::ElideRight, width() - left));
+        drawFocusUnderline(painter, *this);
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!pressesOnReturn(event, *this))
+            QAbstractButton::keyPressEvent(event);
     }
 
 private:
     GameRowLogic::Chip m_chip;
 };
 
-/** The clickable part of the card; it draws nothing of its own. */
+/** The clickable part of the card; it draws nothing of its own, the card shows its focus. */
 class RowButton : public QAbstractButton
 {
 public:
     explicit RowButton(QWidget *parent) : QAbstractButton(parent)
     {
+        // Reached with Tab while it has something to do; a click leaves the keyboard be.
         setFocusPolicy(Qt::NoFocus);
         // A button's minimum is its label's full width; here the names elide instead.
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -280,6 +301,21 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override { }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!pressesOnReturn(event, *this))
+            QAbstractButton::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QAbstractButton::focusInEvent(event);
+        parentWidget()->update();
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QAbstractButton::focusOutEvent(event);
+        parentWidget()->update();
+    }
 };
 
 } // namespace GameRowParts
@@ -323,9 +359,9 @@ GameRow::GameRow(ScoreModel &model, Game game, bool charted, std::optional<Score
     teams->setSpacing(teamsSpacing);
     teams->addWidget(m_away);
     teams->addWidget(m_home);
-    // The teams and the flexible space share what the status column leaves, half each, so
-    // the scores line up mid-card whatever the names.
-    label->addLayout(teams, 1);
+    // The teams take the width their names need first and the flexible space the rest: a
+    // name elides only when the card lacks room for it.
+    label->addLayout(teams);
     label->addItem(flexibleSpace(labelMinimumGap, labelSpacing));
     label->setStretch(1, 1);
     auto *status = new QVBoxLayout;
@@ -449,8 +485,10 @@ void GameRow::refreshAlert()
 
 void GameRow::refreshClick()
 {
-    // A row with nothing to do lets clicks through and shows no tooltip.
-    m_button->setAttribute(Qt::WA_TransparentForMouseEvents, GameRowLogic::action(hasOdds(), m_game) == GameRowLogic::Action::Nothing);
+    // A row with nothing to do lets clicks through, shows no tooltip and is no stop for Tab.
+    const bool idle = GameRowLogic::action(hasOdds(), m_game) == GameRowLogic::Action::Nothing;
+    m_button->setAttribute(Qt::WA_TransparentForMouseEvents, idle);
+    m_button->setFocusPolicy(idle ? Qt::NoFocus : Qt::TabFocus);
     m_button->setToolTip(plainToolTip(GameRowLogic::tooltip(hasOdds(), m_charted, m_game)));
 }
 
@@ -487,4 +525,13 @@ void GameRow::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(Color::semantic(Color::Role::QuaternaryFill).withOpacity(cardFillOpacity).resolved(palette()));
     painter.drawRoundedRect(QRectF(rect()), cardRadius, cardRadius);
+    if (m_button->hasFocus())
+        drawFocusOutline(painter, palette(), QRectF(rect()), cardRadius);
+}
+
+std::vector<QWidget *> GameRow::keyboardControls() const
+{
+    std::vector<QWidget *> controls{m_button};
+    controls.insert(controls.end(), m_chips.begin(), m_chips.end());
+    return controls;
 }

@@ -3,6 +3,7 @@
 #include "platform/gui/bidi.h"
 #include "platform/gui/color.h"
 #include "platform/gui/fonts.h"
+#include "views/elidedlabel.h"
 #include "views/oddschartplot.h"
 #include "views/teamcolor.h"
 #include "views/viewwidgets.h"
@@ -95,7 +96,9 @@ OddsChartView::OddsChartView(ScoreModel &model, Game game, std::optional<ScoreMo
         const bool away = &entry == &m_legend.front();
         row->setSpacing(legendEntrySpacing);
         entry.dot = new Dot(this);
-        entry.abbreviation = new TextLabel({}, legendFont, secondaryLabel, this);
+        // Feed text: drawn by a label that lays an isolate out on its own.
+        entry.abbreviation = new ElidedLabel(legendFont, secondaryLabel, this);
+        entry.abbreviation->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         entry.chance = new TextLabel({}, legendFont, primaryLabel, this);
         entry.chance->setObjectName(away ? u"awayChance"_s : u"homeChance"_s);
         row->addWidget(entry.dot);
@@ -111,10 +114,10 @@ OddsChartView::OddsChartView(ScoreModel &model, Game game, std::optional<ScoreMo
     connect(m_plot, &OddsChartPlot::hoverChanged, this, &OddsChartView::setHover);
     stack->addWidget(m_plot);
 
-    m_caption = new TextLabel({}, captionFont, secondaryLabel, this);
+    m_caption = new ElidedLabel(captionFont, secondaryLabel, this);
     m_caption->setObjectName(u"caption"_s);
     // One line that never widens the row, however many markets it names.
-    m_caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     stack->addWidget(m_caption);
 
     m_empty = new QWidget(this);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class ElidedLabel;
 class OddsChartPlot;
 class QLabel;
 class QTimer;
@@ -50,7 +51,7 @@ private:
     struct LegendEntry
     {
         QWidget *dot = nullptr;
-        QLabel *abbreviation = nullptr;
+        ElidedLabel *abbreviation = nullptr;
         QLabel *chance = nullptr;
     };
 
@@ -83,7 +84,7 @@ private:
     QLabel *m_title = nullptr;
     std::array<LegendEntry, 2> m_legend;
     OddsChartPlot *m_plot = nullptr;
-    QLabel *m_caption = nullptr;
+    ElidedLabel *m_caption = nullptr;
     QWidget *m_empty = nullptr;
     QLabel *m_emptyText = nullptr;
     QWidget *m_spinner = nullptr;

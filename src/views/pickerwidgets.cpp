@@ -5,6 +5,7 @@
 #include "platform/gui/symbol.h"
 #include "views/plaintooltip.h"
 #include "views/teamcolor.h"
+#include "views/viewwidgets.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -37,6 +38,9 @@ constexpr QSizeF s_barSize(4, 18);
 constexpr qreal s_barRadius = 2;
 // The follow marks at the body text size.
 constexpr qreal s_markSize = Fonts::body.pixelSize;
+// The keyboard's mark on a row: a rounded outline just inside it.
+constexpr qreal s_rowFocusInset = 2;
+constexpr qreal s_rowFocusRadius = 6;
 
 const QString s_followed = u"checkmark.circle.fill"_s;
 const QString s_notFollowed = u"circle"_s;
@@ -84,6 +88,14 @@ void drawText(QPainter &painter, const Font &font, const QColor &color, const QR
     painter.setPen(color);
     const QString shown = QFontMetricsF(Fonts::qfont(font)).elidedText(text, Qt::ElideRight, box.width());
     painter.drawText(box, alignment | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
+
+void drawRowFocus(QPainter &painter, const QWidget &row)
+{
+    if (row.hasFocus()) {
+        const QRectF inside = QRectF(row.rect()).adjusted(s_rowFocusInset, s_rowFocusInset, -s_rowFocusInset, -s_rowFocusInset);
+        drawFocusOutline(painter, row.palette(), inside, s_rowFocusRadius);
+    }
 }
 
 qreal textWidth(const Font &font, const QString &text)
@@ -155,6 +167,8 @@ void FollowChip::paintEvent(QPaintEvent *)
              Qt::AlignLeft, m_chip.text);
     drawSymbol(painter, s_remove, s_chipSymbolSize, Symbol::Weight::Bold, resolved(Color::Role::SecondaryLabel, colours),
                textRight + s_chipSpacing, centreY);
+    if (hasFocus())
+        drawFocusOutline(painter, colours, box, radius);
 }
 
 LeagueRow::LeagueRow(League league, QWidget *parent)
@@ -193,6 +207,7 @@ void LeagueRow::paintEvent(QPaintEvent *)
     const qreal markLeft = drawMark(painter, isChecked(), colours, width() - s_rowHorizontal, centreY);
     drawText(painter, s_leagueRowFont, resolved(Color::Role::Label, colours),
              QRectF(textLeft, 0, markLeft - s_rowSpacing - textLeft, height()), Qt::AlignLeft, text());
+    drawRowFocus(painter, *this);
 }
 
 TeamRow::TeamRow(Team team, QWidget *parent)
@@ -238,4 +253,5 @@ void TeamRow::paintEvent(QPaintEvent *)
     const qreal nameLeft = bar.right() + s_rowSpacing;
     drawText(painter, Fonts::body, resolved(Color::Role::Label, colours),
              QRectF(nameLeft, 0, abbreviationLeft - s_rowSpacing - nameLeft, height()), Qt::AlignLeft, m_team.displayName);
+    drawRowFocus(painter, *this);
 }

@@ -67,7 +67,7 @@ QString emptyText()
     return u"No games today for your teams."_s;
 }
 
-GameList gameList(const std::vector<Game> &games, const std::vector<Game> &upcoming)
+GameList gameList(const std::vector<Game> &games, const std::vector<Game> &upcoming, bool polled)
 {
     GameList list;
     QSet<QString> today;
@@ -86,7 +86,7 @@ GameList gameList(const std::vector<Game> &games, const std::vector<Game> &upcom
             break;
         }
     }
-    list.showsEmptyText = games.empty();
+    list.showsEmptyText = games.empty() && polled;
     for (const Game &game : upcoming) {
         if (!today.contains(game.id))
             list.comingUp.push_back(game);

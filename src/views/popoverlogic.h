@@ -58,7 +58,7 @@ struct GameList
     std::vector<Game> live;
     std::vector<Game> today;
     std::vector<Game> finals;
-    /** No game today: the empty text shows between "Final" and "Coming up". */
+    /** No game today, as far as a poll has told: the empty text shows between "Final" and "Coming up". */
     bool showsEmptyText = false;
     /** The next games that are not among today's games. */
     std::vector<Game> comingUp;
@@ -66,7 +66,11 @@ struct GameList
     bool operator==(const GameList &) const = default;
 };
 
-[[nodiscard]] GameList gameList(const std::vector<Game> &games, const std::vector<Game> &upcoming);
+/**
+ * `polled`: a poll has succeeded since start (the model has a `lastUpdated`). Before that an
+ * empty `games` says nothing about the day, and the empty text is not shown.
+ */
+[[nodiscard]] GameList gameList(const std::vector<Game> &games, const std::vector<Game> &upcoming, bool polled);
 
 /** The titles as shown: "LIVE", "TODAY", "FINAL", "COMING UP". */
 [[nodiscard]] QString liveTitle();

@@ -111,6 +111,9 @@ ScoresScreen::ScoresScreen(ScoreModel &model, ViewServices services, int width, 
     gear->setAccessibleName(u"Settings"_s);
     auto *quit = new TextButton(u"Quit"_s, Fonts::body, Color::semantic(Color::Role::Label), this);
     quit->setObjectName(u"quit"_s);
+    m_teams = teams;
+    m_gear = gear;
+    m_quit = quit;
     footer->addWidget(teams, 0, Qt::AlignVCenter);
     footer->addStretch(1);
     footer->addWidget(gear, 0, Qt::AlignVCenter);
@@ -153,6 +156,16 @@ void ScoresScreen::hideEvent(QHideEvent *event)
 {
     m_ticker.stop();
     QWidget::hideEvent(event);
+}
+
+bool ScoresScreen::focusNextPrevChild(bool next)
+{
+    // Rows come and go with every poll, so the order is taken at the moment of the key.
+    std::vector<QWidget *> controls{m_retry};
+    const std::vector<QWidget *> listed = m_list->keyboardControls();
+    controls.insert(controls.end(), listed.begin(), listed.end());
+    controls.insert(controls.end(), {m_teams, m_gear, m_quit});
+    return focusNextInOrder(controls, next) || QWidget::focusNextPrevChild(next);
 }
 
 void ScoresScreen::refreshBell()

@@ -38,6 +38,8 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    /** Tab goes through the banner, the rows and their chips, then the footer, as they read. */
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void refreshBell();
@@ -55,6 +57,9 @@ private:
     ElidedLabel *m_bannerText;
     TextButton *m_retry;
     GameListView *m_list;
+    TextButton *m_teams = nullptr;
+    QWidget *m_gear = nullptr;
+    TextButton *m_quit = nullptr;
     /** Keeps the relative times current while the screen shows. */
     QTimer m_ticker;
 };

@@ -91,7 +91,7 @@ QWidget *SettingsView::buildHeader()
     row->setContentsMargins(s_headerMargins);
     row->addWidget(new TextLabel(tr("Settings"), s_headerFont, Color::semantic(Color::Role::Label), header));
     row->addStretch(1);
-    m_done = new QPushButton(tr("Done"), header);
+    m_done = new FocusMarkedButton(tr("Done"), header);
     m_done->setFont(Fonts::qfont(s_smallControlFont));
     m_done->setDefault(true);
     connect(m_done, &QPushButton::clicked, this, &SettingsView::done);
@@ -183,7 +183,7 @@ QWidget *SettingsView::buildControl(const Row &row)
         return m_rotation;
     }
     if (row.control == Control::CheckNowButton) {
-        auto *check = new QPushButton(tr("Check Now"), this);
+        auto *check = new FocusMarkedButton(tr("Check Now"), this);
         check->setFont(Fonts::qfont(s_smallControlFont));
         check->setAutoDefault(false);
         check->setEnabled(m_updater.canCheck());

@@ -1,6 +1,7 @@
 #include "symbolbutton.h"
 
 #include "platform/gui/symbol.h"
+#include "views/viewwidgets.h"
 
 #include <QPainter>
 
@@ -32,9 +33,6 @@ void SymbolButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const Color color = isDown() ? m_color.withOpacity(pressedOpacity) : m_color;
     Symbol::draw(painter, QRectF(rect()), m_symbol, m_pointSize, Symbol::Weight::Regular, color.resolved(palette()));
-    if (hasFocus()) {
-        // The same focus mark as the text buttons beside it.
-        painter.setPen(QPen(Color::semantic(Color::Role::Accent).resolved(palette()), 1, Qt::DotLine));
-        painter.drawLine(rect().bottomLeft(), rect().bottomRight());
-    }
+    // The same focus mark as the text buttons beside it.
+    drawFocusUnderline(painter, *this);
 }

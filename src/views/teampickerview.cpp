@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -40,6 +41,7 @@ constexpr int s_listHeight = 320;
 constexpr int s_listVertical = 4;
 constexpr int s_placeholderMinimumHeight = 200;
 constexpr int s_leagueDividerInset = 12;
+constexpr qreal s_segmentFocusRadius = 3;
 
 /** A wheel turn along the other axis: (x, y) becomes (y, x). */
 QPoint transposed(const QPoint &point)
@@ -63,11 +65,30 @@ QScrollArea *bareScrollArea(QWidget *parent)
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->viewport()->setAutoFillBackground(false);
-    // Reached with Tab to scroll by keys; a click on a row or chip inside leaves the keyboard
-    // in the search field, where Qt would otherwise hand it to the area around the row.
-    area->setFocusPolicy(Qt::TabFocus);
+    // The rows and chips inside take the keyboard and scroll into view as they do. The area
+    // takes none: a click on a row or chip leaves the keyboard in the search field, where Qt
+    // would otherwise hand it to the area around the row.
+    area->setFocusPolicy(Qt::NoFocus);
+    keepFocusInView(area);
     return area;
 }
+
+/** A segment of the league control, with the keyboard's mark while it has it. */
+class Segment : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QToolButton::paintEvent(event);
+        if (hasFocus()) {
+            QPainter painter(this);
+            drawFocusOutline(painter, palette(), QRectF(rect()), s_segmentFocusRadius);
+        }
+    }
+};
 
 } // namespace
 
@@ -101,7 +122,7 @@ QWidget *TeamPickerView::buildHeader()
     m_title = new TextLabel({}, Fonts::headline, Color::semantic(Color::Role::Label), header);
     row->addWidget(m_title);
     row->addStretch(1);
-    m_done = new QPushButton(tr("Done"), header);
+    m_done = new FocusMarkedButton(tr("Done"), header);
     m_done->setDefault(true);
     connect(m_done, &QPushButton::clicked, this, &TeamPickerView::done);
     row->addWidget(m_done);
@@ -140,7 +161,7 @@ QWidget *TeamPickerView::buildControls()
     m_leagues = new QButtonGroup(this);
     m_leagues->setExclusive(true);
     for (const League &league : League::offered()) {
-        auto *segment = new QToolButton(controls);
+        auto *segment = new Segment(controls);
         segment->setText(league.name);
         segment->setCheckable(true);
         segment->setChecked(league == m_league);
@@ -312,6 +333,21 @@ bool TeamPickerView::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool TeamPickerView::focusNextPrevChild(bool next)
+{
+    // Chips and rows are made again as the follows and the list change: the order is taken now.
+    std::vector<QWidget *> controls{m_done};
+    const QLayout *chips = m_chips->layout();
+    for (int i = 0; i < chips->count(); ++i)
+        controls.push_back(chips->itemAt(i)->widget());
+    for (QAbstractButton *segment : m_leagues->buttons())
+        controls.push_back(segment);
+    controls.push_back(m_search);
+    controls.push_back(m_leagueRow);
+    controls.insert(controls.end(), m_teamRows.begin(), m_teamRows.end());
+    return focusNextInOrder(controls, next) || QWidget::focusNextPrevChild(next);
 }
 
 void TeamPickerView::keyPressEvent(QKeyEvent *event)

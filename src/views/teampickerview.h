@@ -41,6 +41,8 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    /** Tab goes through Done, the chips, the leagues, the search and the rows, as they read. */
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QWidget *buildHeader();

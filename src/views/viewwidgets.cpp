@@ -1,16 +1,24 @@
 #include "viewwidgets.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+
+#include <algorithm>
 
 #include <cmath>
 
 namespace {
 
+// The keyboard's mark around a push button, whose corners are nearly square.
+constexpr qreal s_buttonFocusRadius = 3;
 // The mini switch and its knob's inset from the track's edge.
 constexpr QSize s_switchSize(26, 15);
+// Room around the track for the keyboard's mark, a ring with a pixel of gap.
+constexpr int s_switchFocusMargin = 3;
 constexpr qreal s_knobInset = 1.5;
 // The busy indicator's size, spoke count and turn time.
 constexpr int s_spinnerSize = 18;
@@ -98,10 +106,20 @@ void TextButton::paintEvent(QPaintEvent *)
     painter.setPen(color);
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    drawFocusUnderline(painter, *this);
+}
+
+FocusMarkedButton::FocusMarkedButton(const QString &text, QWidget *parent)
+    : QPushButton(text, parent)
+{
+}
+
+void FocusMarkedButton::paintEvent(QPaintEvent *event)
+{
+    QPushButton::paintEvent(event);
     if (hasFocus()) {
-        QColor focus = Color::semantic(Color::Role::Accent).resolved(palette());
-        painter.setPen(QPen(focus, 1, Qt::DotLine));
-        painter.drawLine(rect().bottomLeft(), rect().bottomRight());
+        QPainter painter(this);
+        drawFocusOutline(painter, palette(), QRectF(rect()), s_buttonFocusRadius);
     }
 }
 
@@ -115,7 +133,7 @@ SwitchButton::SwitchButton(QWidget *parent)
 
 QSize SwitchButton::sizeHint() const
 {
-    return s_switchSize;
+    return s_switchSize + QSize(2 * s_switchFocusMargin, 2 * s_switchFocusMargin);
 }
 
 void SwitchButton::paintEvent(QPaintEvent *)
@@ -142,9 +160,8 @@ void SwitchButton::paintEvent(QPaintEvent *)
     painter.drawEllipse(knobRect);
 
     if (hasFocus()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Color::semantic(Color::Role::Accent).withOpacity(0.5).resolved(palette()), 1.5));
-        painter.drawRoundedRect(track.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
+        const qreal margin = s_switchFocusMargin;
+        drawFocusOutline(painter, palette(), track.adjusted(-margin, -margin, margin, margin), radius + margin);
     }
 }
 
@@ -224,4 +241,58 @@ bool pressesDefault(QKeyEvent *event, QAbstractButton *button)
         return false;
     button->click();
     return true;
+}
+
+void drawFocusUnderline(QPainter &painter, const QWidget &widget)
+{
+    if (!widget.hasFocus())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(Color::semantic(Color::Role::Accent).resolved(widget.palette()), 1, Qt::DotLine));
+    painter.drawLine(widget.rect().bottomLeft(), widget.rect().bottomRight());
+    painter.restore();
+}
+
+void drawFocusOutline(QPainter &painter, const QPalette &palette, const QRectF &shape, qreal radius)
+{
+    // Two pixels wide, inside the shape, so a neighbour cannot paint over it.
+    constexpr qreal width = 2;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Color::semantic(Color::Role::Accent).resolved(palette), width));
+    const qreal inset = width / 2;
+    painter.drawRoundedRect(shape.adjusted(inset, inset, -inset, -inset), std::max<qreal>(0, radius - inset),
+                            std::max<qreal>(0, radius - inset));
+    painter.restore();
+}
+
+bool focusNextInOrder(const std::vector<QWidget *> &controls, bool next)
+{
+    std::vector<QWidget *> reachable;
+    for (QWidget *control : controls) {
+        if (control && control->isVisible() && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus))
+            reachable.push_back(control);
+    }
+    if (reachable.empty())
+        return false;
+    const auto current = std::find(reachable.begin(), reachable.end(), QApplication::focusWidget());
+    QWidget *target = nullptr;
+    if (current == reachable.end())
+        target = next ? reachable.front() : reachable.back();
+    else if (next)
+        target = current + 1 == reachable.end() ? reachable.front() : *(current + 1);
+    else
+        target = current == reachable.begin() ? reachable.back() : *(current - 1);
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void keepFocusInView(QScrollArea *area)
+{
+    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget *, QWidget *now) {
+        if (now && area->widget() && area->widget()->isAncestorOf(now))
+            area->ensureWidgetVisible(now);
+    });
 }

@@ -9,6 +9,10 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <vector>
+
+class QScrollArea;
+
 /** A one-pixel separator line across the widget, optionally inset on the leading side. */
 class Divider : public QWidget
 {
@@ -63,6 +67,22 @@ private:
     Color m_color;
 };
 
+/**
+ * A push button that shows the keyboard's mark in the highlight colour, also as the default
+ * button, which the style draws alike with the keyboard and without it.
+ */
+class FocusMarkedButton : public QPushButton
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FocusMarkedButton)
+
+public:
+    explicit FocusMarkedButton(const QString &text, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 /** An on/off switch at the mini size: a capsule track with a round knob. */
 class SwitchButton : public QAbstractButton
 {
@@ -113,3 +133,18 @@ protected:
 
 /** Presses `button` for Return and Enter, as a dialog does for its default button. */
 [[nodiscard]] bool pressesDefault(QKeyEvent *event, QAbstractButton *button);
+
+/** The keyboard's mark under a control drawn as text or a symbol: a dotted line in the highlight colour. */
+void drawFocusUnderline(QPainter &painter, const QWidget &widget);
+/** The keyboard's mark around a control drawn as a shape: the shape's edge in the highlight colour. */
+void drawFocusOutline(QPainter &painter, const QPalette &palette, const QRectF &shape, qreal radius);
+
+/**
+ * Moves the keyboard to the next (or previous) of `controls`, in their order, from the one
+ * that has it, around to the first (or last); hidden, disabled and keyboard-less ones are
+ * passed over. Tab follows the order on screen this way however late each control was made.
+ */
+bool focusNextInOrder(const std::vector<QWidget *> &controls, bool next);
+
+/** Scrolls `area` so that whatever inside it takes the keyboard is in view. */
+void keepFocusInView(QScrollArea *area);

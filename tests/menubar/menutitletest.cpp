@@ -505,7 +505,8 @@ TEST(MenuTitleRenderingTest, OverridesInFeedTextCannotReorderTheTitle)
     for (const std::optional<Flash> &flash : {std::optional<Flash>(), touchdown}) {
         SCOPED_TRACE(flash ? "flashed" : "plain");
         const QImage expected = renderAlone(MenuTitle::build(plain, flash, true, s_now), true);
-        EXPECT_EQ(renderAlone(MenuTitle::build(hostile, flash, true, s_now), true), expected);
+        EXPECT_TRUE(sameImage(renderAlone(MenuTitle::build(hostile, flash, true, s_now), true), expected,
+                              flash ? u"title-overrides-flashed"_s : u"title-overrides"_s));
     }
 }
 

@@ -374,6 +374,25 @@ TEST_F(EngineTest, GamesSortByCrunchTimeLiveStartAndFollowedOrder)
                                     u"final-unfollowed"_s}));
 }
 
+TEST_F(EngineTest, GamesTheSortCannotTellApartKeepTheLeagueTableOrderWhateverAnswersFirst)
+{
+    build({});
+    // Followed whole, in the other order than the table's: every game ranks the same.
+    model->setFollowedLeagues({u"nba"_s, u"nfl"_s});
+    const auto pollAnswering = [this](std::chrono::milliseconds nflDelay, std::chrono::milliseconds nbaDelay) {
+        source.queueScoreboard(u"nfl"_s, std::vector<Game>{game("nfl", "nfl-b", GameState::Live), game("nfl", "nfl-a", GameState::Live)},
+                               nflDelay);
+        source.queueScoreboard(u"nba"_s, std::vector<Game>{game("nba", "nba-b", GameState::Live), game("nba", "nba-a", GameState::Live)},
+                               nbaDelay);
+        poll();
+        return ids(model->games());
+    };
+
+    const std::vector<QString> expected{u"nfl-b"_s, u"nfl-a"_s, u"nba-b"_s, u"nba-a"_s};
+    EXPECT_EQ(pollAnswering(5ms, 30ms), expected) << "NFL answered first";
+    EXPECT_EQ(pollAnswering(30ms, 5ms), expected) << "NBA answered first";
+}
+
 TEST_F(EngineTest, GamesOfOneGroupFollowTheFirstFollowedEntryOfEitherTeamInTheirLeague)
 {
     // Team ids repeat across leagues: "5" of the NHL is not "5" of the NFL.

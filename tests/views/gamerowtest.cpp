@@ -39,9 +39,10 @@ protected:
     }
 
     /** A shown top-level row of the list's width. */
-    std::unique_ptr<GameRow> showRow(const Game &game, bool charted = false)
+    std::unique_ptr<GameRow> showRow(const Game &game, bool charted = false,
+                                     std::optional<ScoreModel::OddsHistory> chartSeries = std::nullopt)
     {
-        auto row = std::make_unique<GameRow>(model, game, charted, std::nullopt, services());
+        auto row = std::make_unique<GameRow>(model, game, charted, std::move(chartSeries), services());
         // A window does not take the height its wrapped text needs by itself, as the list does.
         row->setFixedSize(rowWidth, row->hasHeightForWidth() ? row->heightForWidth(rowWidth) : row->sizeHint().height());
         row->show();
@@ -164,8 +165,12 @@ TEST_F(GameRowTest, RemoteTextIsShownAsPlainText)
 TEST_F(GameRowTest, OverridesInFeedTextCannotReorderTheRow)
 {
     setOdds(u"401"_s, {Odds{Odds::Source::Kalshi, 0.59, 0.41, std::nullopt}});
+    // The chart is open, so its legend's abbreviations count too.
     const auto rendering = [this](const Game &game) {
-        auto row = showRow(game);
+        ScoreModel::OddsHistory series;
+        for (int minute : {0, 30, 60})
+            series[Odds::Source::Kalshi].push_back(OddsPoint{game.date.addSecs(60 * minute), 0.5 + minute / 1000.0});
+        auto row = showRow(game, true, series);
         auto *chip = row->findChild<QAbstractButton *>(u"oddsChip"_s);
         EXPECT_NE(chip, nullptr);
         return std::pair(row->grab().toImage(), chip ? chip->grab().toImage() : QImage());
@@ -183,8 +188,8 @@ TEST_F(GameRowTest, OverridesInFeedTextCannotReorderTheRow)
 
     const auto [plainRow, plainChip] = rendering(plain);
     const auto [hostileRow, hostileChip] = rendering(hostile);
-    EXPECT_EQ(hostileChip, plainChip);
-    EXPECT_EQ(hostileRow, plainRow);
+    EXPECT_TRUE(sameImage(hostileChip, plainChip, u"gamerow-overrides-chip"_s));
+    EXPECT_TRUE(sameImage(hostileRow, plainRow, u"gamerow-overrides"_s));
 }
 
 TEST_F(GameRowTest, SetGameUpdatesInPlaceAndKeepsAnOpenChart)
@@ -217,10 +222,7 @@ TEST_F(GameRowTest, TheOpenChartSitsUnderTheChipsWithTheSeriesHandedIn)
         series[Odds::Source::Kalshi].push_back(OddsPoint{game.date.addSecs(60 * minute), away});
         series[Odds::Source::Polymarket].push_back(OddsPoint{game.date.addSecs(60 * minute), away + 0.03});
     }
-    auto row = std::make_unique<GameRow>(model, game, true, series, services());
-    row->setFixedSize(rowWidth, row->hasHeightForWidth() ? row->heightForWidth(rowWidth) : row->sizeHint().height());
-    row->show();
-    settle();
+    auto row = showRow(game, true, series);
     saveScreenshot(*row, u"gamerow-chart"_s);
 
     ASSERT_NE(row->chart(), nullptr);

@@ -7,6 +7,7 @@
 #include "support/fakescoressource.h"
 #include "support/samplegames.h"
 #include "support/screenshots.h"
+#include "views/elidedlabel.h"
 #include "views/oddschartplot.h"
 #include "views/teamcolor.h"
 
@@ -121,7 +122,13 @@ protected:
     }
 
     bool isShown(const OddsChartView &view, const QString &name) { return child<QWidget>(view, name)->isVisibleTo(host.get()); }
-    QString text(const OddsChartView &view, const QString &name) { return child(view, name)->text(); }
+    QString text(const OddsChartView &view, const QString &name)
+    {
+        // Feed text and the caption are drawn by our own label, the rest by a plain one.
+        if (const auto *label = view.findChild<ElidedLabel *>(name))
+            return label->text();
+        return child(view, name)->text();
+    }
     size_t historyCalls() const { return kalshi.historyCalls().size() + polymarket.historyCalls().size(); }
 
     /** Moves the pointer over the plot to `x` in the plot's coordinates. */

@@ -179,7 +179,7 @@ TEST(GameList, SortsTodaysGamesByStateKeepingTheModelsOrder)
     const std::vector<Game> games = {gameWithId(u"a"_s, GameState::Live), gameWithId(u"b"_s, GameState::Post),
                                      gameWithId(u"c"_s, GameState::Pre), gameWithId(u"d"_s, GameState::Live),
                                      gameWithId(u"e"_s, GameState::Pre)};
-    const PopoverLogic::GameList list = PopoverLogic::gameList(games, {});
+    const PopoverLogic::GameList list = PopoverLogic::gameList(games, {}, true);
     EXPECT_EQ(ids(list.live), (std::vector<QString>{u"a"_s, u"d"_s}));
     EXPECT_EQ(ids(list.today), (std::vector<QString>{u"c"_s, u"e"_s}));
     EXPECT_EQ(ids(list.finals), (std::vector<QString>{u"b"_s}));
@@ -187,16 +187,17 @@ TEST(GameList, SortsTodaysGamesByStateKeepingTheModelsOrder)
     EXPECT_TRUE(list.comingUp.empty());
 }
 
-TEST(GameList, NothingAtAllShowsOnlyTheEmptyText)
+TEST(GameList, NothingAtAllShowsOnlyTheEmptyTextOnceAPollHasSucceeded)
 {
-    const PopoverLogic::GameList list = PopoverLogic::gameList({}, {});
-    EXPECT_EQ(list, (PopoverLogic::GameList{{}, {}, {}, true, {}}));
+    EXPECT_EQ(PopoverLogic::gameList({}, {}, true), (PopoverLogic::GameList{{}, {}, {}, true, {}}));
     EXPECT_EQ(PopoverLogic::emptyText(), u"No games today for your teams."_s);
+    // Before: no games means no answer yet, not no games.
+    EXPECT_EQ(PopoverLogic::gameList({}, {}, false), PopoverLogic::GameList{});
 }
 
 TEST(GameList, TheEmptyTextAndComingUpShowTogether)
 {
-    const PopoverLogic::GameList list = PopoverLogic::gameList({}, {gameWithId(u"next"_s, GameState::Pre)});
+    const PopoverLogic::GameList list = PopoverLogic::gameList({}, {gameWithId(u"next"_s, GameState::Pre)}, true);
     EXPECT_TRUE(list.showsEmptyText);
     EXPECT_EQ(ids(list.comingUp), (std::vector<QString>{u"next"_s}));
 }
@@ -205,7 +206,7 @@ TEST(GameList, AnUpcomingGameThatIsTodaysGameIsListedOnceInItsStatesSection)
 {
     const std::vector<Game> games = {gameWithId(u"tonight"_s, GameState::Live)};
     const std::vector<Game> upcoming = {gameWithId(u"tonight"_s, GameState::Pre), gameWithId(u"later"_s, GameState::Pre)};
-    const PopoverLogic::GameList list = PopoverLogic::gameList(games, upcoming);
+    const PopoverLogic::GameList list = PopoverLogic::gameList(games, upcoming, true);
     EXPECT_EQ(ids(list.live), (std::vector<QString>{u"tonight"_s}));
     EXPECT_TRUE(list.today.empty());
     EXPECT_EQ(ids(list.comingUp), (std::vector<QString>{u"later"_s}));

@@ -13,6 +13,7 @@
 #include "views/viewtesting.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -21,6 +22,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 using PopoverLogic::Screen;
@@ -47,6 +50,8 @@ protected:
     }
 
     static std::vector<GameRow *> rows(PopoverView &view) { return part<GameListView>(view, u"gameList"_s)->rows(); }
+
+    UrlRecorder urls;
 
     /** A day with a game in every section and odds from both markets. */
     void fillDay()
@@ -123,6 +128,21 @@ protected:
         }
     }
 
+    /** The popover opened on `count` live games that all have odds, so that every row opens a chart. */
+    std::unique_ptr<Opened> openOnGamesWithOdds(int count)
+    {
+        const std::vector<Game> games = manyGames(count);
+        ScoreModel::OddsMap odds;
+        for (const Game &game : games)
+            odds.insert(game.id, {Odds{Odds::Source::Kalshi, 0.4, 0.6, std::nullopt}});
+        model.setGames(games);
+        model.setOdds(odds);
+        auto popover = makeWindow();
+        popover->window.showBelow(QRect(600, 0, 100, 22));
+        settle();
+        return popover;
+    }
+
     /** `count` live games, ids "g0", "g1", .... */
     static std::vector<Game> manyGames(int count)
     {
@@ -166,6 +186,7 @@ TEST_F(PopoverViewTest, TheScoresScreenShowsEverySectionInOrder)
 TEST_F(PopoverViewTest, NoGamesTodayShowsTheEmptyTextAndStillTheComingGames)
 {
     model.setUpcoming({matchup(u"405"_s, u"nfl"_s, GameState::Pre, Teams::bills, Teams::cowboys)});
+    model.setLastUpdated(clock.now());
     auto view = showPopover();
     const QStringList texts = shownTexts(*view);
     const qsizetype empty = texts.indexOf(u"No games today for your teams."_s);
@@ -175,12 +196,20 @@ TEST_F(PopoverViewTest, NoGamesTodayShowsTheEmptyTextAndStillTheComingGames)
     EXPECT_EQ(rows(*view).size(), 1u);
 }
 
-TEST_F(PopoverViewTest, NothingAtAllShowsOnlyTheEmptyText)
+TEST_F(PopoverViewTest, TheEmptyTextWaitsForTheFirstPollThatSucceeds)
 {
+    // The first answer is out, and then the server cannot be reached: nothing is known of today.
+    model.setFailureStreak(2);
     auto view = showPopover();
-    EXPECT_TRUE(part(*view, u"emptyText"_s)->isVisible());
+    EXPECT_TRUE(part(*view, u"connectionBanner"_s)->isVisible());
+    EXPECT_FALSE(part(*view, u"emptyText"_s)->isVisible());
     EXPECT_TRUE(rows(*view).empty());
     EXPECT_FALSE(part(*view, u"updated"_s)->isVisible());
+
+    model.setFailureStreak(0);
+    model.setLastUpdated(clock.now());
+    settle();
+    EXPECT_TRUE(part(*view, u"emptyText"_s)->isVisible());
 }
 
 TEST_F(PopoverViewTest, HeaderShowsTheMutedBellAndTheErrorWithEscapedTooltips)
@@ -417,6 +446,103 @@ TEST_F(PopoverViewTest, APollThatChangesOneScoreRepaintsOnlyThatRow)
     }
 }
 
+TEST_F(PopoverViewTest, OpeningAChartBelowAnOpenOneKeepsTheClickedRowWhereItWas)
+{
+    auto popover = openOnGamesWithOdds(8);
+    auto *list = part<GameListView>(*popover->view, u"gameList"_s);
+    const std::vector<GameRow *> shown = rows(*popover->view);
+    click(*shown[0]->findChild<QAbstractButton *>(u"rowButton"_s));
+    ASSERT_NE(shown[0]->chart(), nullptr);
+
+    // Scrolled down past the open chart to a row below it.
+    GameRow *clicked = shown[4];
+    list->verticalScrollBar()->setValue(shown[0]->geometry().bottom());
+    settle();
+    const int before = clicked->mapTo(list->viewport(), QPoint()).y();
+    ASSERT_GT(before, 0);
+    click(*clicked->findChild<QAbstractButton *>(u"rowButton"_s));
+    ASSERT_EQ(shown[0]->chart(), nullptr);
+    ASSERT_NE(clicked->chart(), nullptr);
+    EXPECT_EQ(clicked->mapTo(list->viewport(), QPoint()).y(), before);
+}
+
+TEST_F(PopoverViewTest, TabReachesRowsAndChipsInReadingOrderAndSpaceOrReturnActsOnThem)
+{
+    fillDay();
+    model.setFailureStreak(2); // the banner offers Retry
+    auto popover = makeWindow();
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    PopoverView &view = *popover->view;
+
+    const auto named = [](QWidget *control) {
+        for (QWidget *up = control; up; up = up->parentWidget()) {
+            if (auto *row = qobject_cast<GameRow *>(up)) {
+                const QString what = control->objectName() == u"oddsChip"_s ? control->accessibleName().section(u':', 0, 0)
+                                                                           : u"row"_s;
+                return what + u' ' + row->game().id;
+            }
+        }
+        return control->objectName();
+    };
+    QStringList order;
+    for (QWidget *control : tabWalk(popover->window))
+        order << named(control);
+    // Round from the banner, as the screen reads. Rows without a market page have no chip to
+    // reach; a final game's row opens its page.
+    std::rotate(order.begin(), std::find(order.begin(), order.end(), u"retry"_s), order.end());
+    EXPECT_EQ(order, (QStringList{u"retry"_s, u"row 401"_s, u"Implied win chance on Kalshi 401"_s,
+                                  u"Implied win chance on Polymarket 401"_s, u"row 403"_s, u"row 404"_s, u"row 405"_s,
+                                  u"teams"_s, u"settings"_s, u"quit"_s}));
+
+    QWindow *window = popover->window.windowHandle();
+    GameRow *buffalo = rows(view)[0];
+    buffalo->findChild<QWidget *>(u"rowButton"_s)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(view.charted(), u"401"_s);
+    QTest::keyClick(window, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(view.charted(), std::nullopt);
+    const QList<QAbstractButton *> chips = buffalo->findChildren<QAbstractButton *>(u"oddsChip"_s);
+    ASSERT_EQ(chips.size(), 2);
+    chips[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Space);
+    chips[1]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(urls.opened, (std::vector<QUrl>{QUrl(u"https://kalshi.com/markets/kxnflgame"_s),
+                                              QUrl(u"https://polymarket.com/event/nfl-kc-buf"_s)}));
+
+    // A click opens a chart and leaves the keyboard where it was.
+    click(*rows(view)[1]->findChild<QAbstractButton *>(u"rowButton"_s));
+    EXPECT_EQ(view.charted(), u"403"_s);
+    EXPECT_EQ(QApplication::focusWidget(), chips[1]);
+}
+
+TEST_F(PopoverViewTest, ARowReachedWithTheKeyboardScrollsIntoView)
+{
+    auto popover = openOnGamesWithOdds(12);
+    auto *list = part<GameListView>(*popover->view, u"gameList"_s);
+    ASSERT_EQ(list->verticalScrollBar()->value(), 0);
+    const auto inView = [list](QWidget *row) {
+        const QRect shown(row->mapTo(list->viewport(), QPoint()), row->size());
+        return list->viewport()->rect().contains(shown);
+    };
+
+    // Back from "Teams…" comes the last row, at the bottom of the list; on from "Quit", the first.
+    part(*popover->view, u"teams"_s)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(popover->window.windowHandle(), Qt::Key_Backtab);
+    settle();
+    GameRow *last = rows(*popover->view).back();
+    EXPECT_EQ(QApplication::focusWidget(), last->findChild<QWidget *>(u"rowButton"_s));
+    EXPECT_TRUE(inView(last));
+    part(*popover->view, u"quit"_s)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(popover->window.windowHandle(), Qt::Key_Tab);
+    settle();
+    EXPECT_TRUE(inView(rows(*popover->view).front()));
+}
+
 TEST_F(PopoverViewTest, TheListGrowsWithItsContentUpToItsLimitThenScrolls)
 {
     model.setGames(manyGames(2));
@@ -537,6 +663,7 @@ TEST_F(PopoverViewTest, TheWindowOpensAtTheHeightOfWhatChangedSinceItLastShowed)
 
     // And back to nothing: it shrinks to the empty text.
     popover->window.close();
+    model.setLastUpdated(clock.now());
     model.setGames({});
     model.setOdds({});
     settle();
@@ -688,6 +815,95 @@ INSTANTIATE_TEST_SUITE_P(Days, LongNamesTest,
                                                      "popover-long-names-chart"},
                                          LongNameDay{"ScrollingList", scrolling, std::nullopt, "popover-long-names-scrolling"}),
                          [](const testing::TestParamInfo<LongNameDay> &info) { return std::string(info.param.name); });
+
+// Real names at the popover's real width, in a list long enough to scroll (its scroll bar
+// takes part of the width): a name is cut only when the card has no room for it.
+
+/** One row of the real day: its game, and which of its two names may be elided. */
+struct RealNameRow
+{
+    const char *name;
+    QString gameId;
+    bool awayElided;
+    bool homeElided;
+};
+
+void PrintTo(const RealNameRow &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
+const Team timberwolves = Teams::make("16", "MIN", "Timberwolves", "266092");
+const Team trailBlazers = Teams::make("22", "POR", "Trail Blazers", "E03A3E");
+const Team commanders = Teams::make("28", "WSH", "Commanders", "5A1414");
+const Team broncos = Teams::make("7", "DEN", "Broncos", "FB4F14");
+const Team sixty = longTeam("30", "SIX", "Sixty Characters Of A Team Name That No Card Could Ever Hold", "002244");
+
+/** The day of the try-out with real names: the ball, an alert's capsule, a last play, odds. */
+void realDay(ScoreModel &model, const QDateTime &now)
+{
+    Game nba = matchup(u"601"_s, u"nba"_s, GameState::Live, timberwolves, trailBlazers, 88, 91, u"5:30 - 3rd"_s, 3);
+    Game washington = matchup(u"602"_s, u"nfl"_s, GameState::Live, commanders, Teams::eagles, 17, 14, u"8:12 - 3rd"_s, 3);
+    washington.possessionTeamId = commanders.id;
+    washington.lastPlay = Play{u"1"_s, u"24"_s, u"Pass Reception"_s,
+                               u"J.Daniels pass short right to T.McLaurin to PHI 32 for 14 yards (D.Slay)."_s, u"28"_s, u"28"_s};
+    Game denver = matchup(u"603"_s, u"nfl"_s, GameState::Live, Teams::chiefs, broncos, 31, 24, u"2:00 - 4th"_s, 4);
+    denver.possessionTeamId = broncos.id;
+    Game longName = matchup(u"604"_s, u"nfl"_s, GameState::Live, sixty, Teams::chiefs, 3, 0, u"12:00 - 1st"_s, 1);
+    Game boston = matchup(u"605"_s, u"nba"_s, GameState::Live, Teams::celtics, Teams::heat, 101, 99, u"1:10 - 4th"_s, 4);
+    Game dallas = matchup(u"606"_s, u"nfl"_s, GameState::Pre, Teams::bills, Teams::cowboys);
+    dallas.date = now.addSecs(5 * 3600);
+    Game miami = matchup(u"607"_s, u"nba"_s, GameState::Post, Teams::heat, Teams::celtics, 110, 104, u"Final"_s, 4);
+    model.setGames({denver, boston, nba, washington, longName, dallas, miami});
+    ScoreModel::OddsMap odds;
+    for (const QString &id : {u"601"_s, u"602"_s, u"603"_s, u"604"_s, u"605"_s})
+        bothMarkets(odds, id);
+    model.setOdds(odds);
+    model.setHighlight(ScoreModel::Highlight{u"603"_s, Teams::chiefs.id, u"TD"_s, now});
+    model.setLastUpdated(now);
+}
+
+class RealNamesTest : public PopoverViewTest, public testing::WithParamInterface<RealNameRow>
+{
+};
+
+TEST_P(RealNamesTest, NamesAreElidedOnlyWhereTheCardLacksRoom)
+{
+    realDay(model, clock.now());
+    ASSERT_TRUE(model.isHighlighting());
+    auto popover = makeWindow();
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    auto *list = part<GameListView>(*popover->view, u"gameList"_s);
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+    if (GetParam().gameId == u"601"_s)
+        saveScreenshot(*popover->view, u"popover-real-names"_s);
+
+    GameRow *row = nullptr;
+    for (GameRow *shown : rows(*popover->view)) {
+        if (shown->game().id == GetParam().gameId)
+            row = shown;
+    }
+    ASSERT_NE(row, nullptr);
+    const auto elided = [row](const char *line) {
+        const auto *name = row->findChild<QWidget *>(QString::fromUtf8(line))->findChild<ElidedLabel *>(u"name"_s);
+        return name->shownLines() != QStringList{name->text()};
+    };
+    EXPECT_EQ(elided("awayLine"), GetParam().awayElided);
+    EXPECT_EQ(elided("homeLine"), GetParam().homeElided);
+    for (const char *name : {"status", "league"}) {
+        auto *label = row->findChild<ElidedLabel *>(QString::fromUtf8(name));
+        EXPECT_EQ(label->shownLines(), QStringList{label->text()}) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RealNamesTest,
+    testing::Values(RealNameRow{"TimberwolvesAtTrailBlazers", u"601"_s, false, false},
+                    RealNameRow{"CommandersWithTheBall", u"602"_s, false, false},
+                    RealNameRow{"ChiefsBesideTheAlertCapsule", u"603"_s, false, false},
+                    RealNameRow{"SixtyCharactersBesideChiefs", u"604"_s, true, false}),
+    [](const testing::TestParamInfo<RealNameRow> &info) { return std::string(info.param.name); });
 
 TEST_F(PopoverViewTest, TheBannerWrapsRatherThanLoseHowLongAgo)
 {

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -297,6 +298,53 @@ TEST_F(TeamPickerViewTest, ChipsUnfollowAndAChipOfAnUnknownLeagueDoesNothing)
     }
     EXPECT_EQ(chipTexts(*view), std::vector<QString>{u"BUF"_s});
     EXPECT_EQ(model.followed(), (std::vector<FollowedTeam>{FollowedTeam{u"xfl"_s, teamOf(u"nfl"_s, u"BUF"_s)}}));
+}
+
+TEST_F(TeamPickerViewTest, TabReachesEveryControlInReadingOrderAndSpaceActsOnIt)
+{
+    source.setTeams(u"nfl"_s, std::vector<Team>{teamOf(u"nfl"_s, u"BUF"_s), teamOf(u"nfl"_s, u"KC"_s)});
+    model.toggle(nba());
+    model.toggle(teamOf(u"nfl"_s, u"KC"_s), nfl());
+    auto view = make();
+    ASSERT_TRUE(waitUntil([&] { return !shownTeams(*view).empty(); }));
+
+    const auto named = [](QWidget *control) -> QString {
+        if (auto *chip = qobject_cast<FollowChip *>(control))
+            return u"chip "_s + chip->chip().text;
+        if (auto *row = qobject_cast<TeamRow *>(control))
+            return u"team "_s + row->team().abbreviation;
+        if (qobject_cast<LeagueRow *>(control))
+            return u"league row"_s;
+        if (qobject_cast<QLineEdit *>(control))
+            return u"search"_s;
+        if (auto *button = qobject_cast<QAbstractButton *>(control))
+            return button->text();
+        return QString::fromLatin1(control->metaObject()->className());
+    };
+    QStringList order;
+    for (QWidget *control : tabWalk(*view))
+        order << named(control);
+    // The league control is one stop, at its chosen segment, as a group of radio buttons is.
+    std::rotate(order.begin(), std::find(order.begin(), order.end(), u"Done"_s), order.end());
+    EXPECT_EQ(order, (QStringList{u"Done"_s, u"chip NBA"_s, u"chip KC"_s, u"NFL"_s, u"search"_s, u"league row"_s,
+                                  u"team BUF"_s, u"team KC"_s}));
+
+    // Space follows the team that has the keyboard, and unfollows the chip's league.
+    QWindow *window = view->windowHandle();
+    for (TeamRow *row : view->findChildren<TeamRow *>()) {
+        if (row->team().abbreviation == u"BUF"_s)
+            row->setFocus(Qt::TabFocusReason);
+    }
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_TRUE(model.isFollowing(teamOf(u"nfl"_s, u"BUF"_s), nfl()));
+    view->findChildren<FollowChip *>().front()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_TRUE(model.followedLeagues().isEmpty());
+    // An arrow key chooses the next league.
+    findByText<QToolButton>(*view, u"NFL"_s)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Right);
+    EXPECT_TRUE(findByText<QToolButton>(*view, u"NBA"_s)->isChecked());
+    EXPECT_TRUE(findByText<QToolButton>(*view, u"NBA"_s)->hasFocus());
 }
 
 TEST_F(TeamPickerViewTest, ANameWithMarkupShowsAsWritten)

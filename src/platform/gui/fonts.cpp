@@ -1,5 +1,7 @@
 #include "fonts.h"
 
+#include "platform/gui/bidi.h"
+
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -119,7 +121,7 @@ double advance(const Font &font, const QString &text)
         return *cached;
     if (found.advances.size() >= s_maxCachedAdvances)
         found.advances.clear();
-    const double width = found.exactMetrics.horizontalAdvance(text) / found.scale;
+    const double width = Bidi::advance(found.exactMetrics, text) / found.scale;
     found.advances.insert(text, width);
     return width;
 }
@@ -130,11 +132,11 @@ void drawText(QPainter &painter, QPointF origin, const Font &font, const QString
     painter.save();
     painter.setFont(found.exact);
     if (found.scale == 1) {
-        painter.drawText(origin, text);
+        Bidi::draw(painter, origin, text);
     } else {
         painter.translate(origin);
         painter.scale(1 / found.scale, 1 / found.scale);
-        painter.drawText(QPointF(0, 0), text);
+        Bidi::draw(painter, QPointF(0, 0), text);
     }
     painter.restore();
 }

@@ -41,9 +41,12 @@ struct LineMetrics
 };
 
 [[nodiscard]] const LineMetrics &lineMetrics(const Font &font);
-/** The advance of `text` at the font's exact size. */
+/** The advance of `text` at the font's exact size; `text` may hold isolates of feed text (Bidi). */
 [[nodiscard]] double advance(const Font &font, const QString &text);
-/** Draws `text` as plain text with its baseline starting at `origin`, at the font's exact size. */
+/**
+ * Draws `text` as plain text with its baseline starting at `origin`, at the font's exact
+ * size; each isolate of feed text in it is laid out on its own (Bidi::draw).
+ */
 void drawText(QPainter &painter, QPointF origin, const Font &font, const QString &text);
 
 // Text styles of the views; weights are added where a view asks for one.

@@ -10,6 +10,15 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace Bidi {
+
+inline void PrintTo(const Run &run, std::ostream *out)
+{
+    *out << '"' << run.text.toStdString() << (run.direction == Qt::RightToLeft ? "\" right to left" : "\" left to right");
+}
+
+} // namespace Bidi
+
 namespace {
 
 struct FeedTextCase
@@ -59,6 +68,50 @@ INSTANTIATE_TEST_SUITE_P(
                     FeedTextCase{"RightToLeftBeyondTheBasicPlane", u"K\U00010800"_s},
                     FeedTextCase{"Latin", u"KC"_s}),
     [](const testing::TestParamInfo<FeedTextCase> &info) { return std::string(info.param.name); });
+
+struct RunsCase
+{
+    const char *name;
+    QString line;
+    std::vector<Bidi::Run> runs;
+};
+
+QUENZO_PRINT_CASE_BY_NAME(RunsCase)
+
+class BidiRuns : public testing::TestWithParam<RunsCase>
+{
+};
+
+// Laid out run by run, the marks never reach the text engine's choice of fonts.
+TEST_P(BidiRuns, EachIsolateIsARunOfItsOwnWithoutItsMarks)
+{
+    EXPECT_EQ(Bidi::runs(GetParam().line), GetParam().runs);
+}
+
+const QString hebrew = u"\u05D0\u05D1"_s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Bidi, BidiRuns,
+    testing::Values(
+        RunsCase{"OwnTextAlone", u"KC 87%"_s, {{u"KC 87%"_s, Qt::LeftToRight}}},
+        RunsCase{"OverrideBeforeOwnText", Bidi::isolated(u"K\u202EC"_s) + u" 87%"_s,
+                 {{u"KC"_s, Qt::LeftToRight}, {u" 87%"_s, Qt::LeftToRight}}},
+        RunsCase{"HebrewBetweenOwnTexts", u"at "_s + Bidi::isolated(hebrew) + u" 87%"_s,
+                 {{u"at "_s, Qt::LeftToRight}, {hebrew, Qt::RightToLeft}, {u" 87%"_s, Qt::LeftToRight}}},
+        RunsCase{"LatinBeforeHebrewInOneIsolate", Bidi::isolated(u"KC "_s + hebrew), {{u"KC "_s + hebrew, Qt::LeftToRight}}},
+        RunsCase{"NoStrongLetter", Bidi::isolated(u"\u0661\u0662"_s), {{u"\u0661\u0662"_s, Qt::LeftToRight}}},
+        RunsCase{"IsolateLeftOpenByElision", u"\u2068"_s + hebrew + u"\u2026"_s, {{hebrew + u"\u2026"_s, Qt::RightToLeft}}},
+        RunsCase{"StrayPop", u"KC\u2069 87%"_s, {{u"KC 87%"_s, Qt::LeftToRight}}},
+        RunsCase{"Empty", QString(), {}}),
+    [](const testing::TestParamInfo<RunsCase> &info) { return std::string(info.param.name); });
+
+TEST(Bidi, APartOfALineReopensTheIsolateItStartsIn)
+{
+    const QString line = Bidi::isolated(hebrew + u" "_s + hebrew) + u" 87%"_s;
+    EXPECT_EQ(Bidi::mid(line, 4), u"\u2068"_s + hebrew + u"\u2069 87%"_s);
+    EXPECT_EQ(Bidi::mid(line, 0, 4), u"\u2068"_s + hebrew + u" "_s);
+    EXPECT_EQ(Bidi::mid(line, 7), u" 87%"_s);
+}
 
 TEST(Bidi, TextThatCanReorderNothingComesBackAsItIs)
 {
