@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <curl/curl.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <climits>
@@ -199,6 +200,11 @@ HttpTransfer::~HttpTransfer()
         Multi::shared().remove(this);
     curl_easy_cleanup(m_easy);
     curl_slist_free_all(m_headers);
+    // A large body that was refused or cut off: the allocator would keep its room for good.
+    if (m_body.capacity() > 4 * 1024 * 1024) {
+        m_body = QByteArray();
+        malloc_trim(0);
+    }
 }
 
 void HttpTransfer::abort(UrlError error)
@@ -233,11 +239,16 @@ size_t HttpTransfer::onBody(char *data, size_t size, size_t count, void *object)
     auto *transfer = static_cast<HttpTransfer *>(object);
     const auto length = static_cast<qsizetype>(size * count);
     transfer->m_silence.start(transfer->m_request.silence);
-    if (transfer->m_body.size() + length > transfer->m_request.bodyLimit) {
+    QByteArray &body = transfer->m_body;
+    const qsizetype needed = body.size() + length;
+    if (needed > transfer->m_request.bodyLimit) {
         transfer->m_tooLarge = true;
         return 0;
     }
-    transfer->m_body.append(data, length);
+    // Grown by doubling, but never past the limit: a body near it would otherwise take twice the room.
+    if (needed > body.capacity())
+        body.reserve(std::min(std::max(needed, 2 * body.capacity()), transfer->m_request.bodyLimit));
+    body.append(data, length);
     return size * count;
 }
 
