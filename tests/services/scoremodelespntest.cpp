@@ -29,13 +29,8 @@ TEST(ScoreModelEspn, ServerThatDripsTimesOutWhileTheOtherLeagueUpdates)
     FixedClock clock{Sample::utc(2025, 1, 5, 19, 0)};
     EspnFeed feed(server.baseUrl(), 500ms, 1500ms);
 
-    FakeSleepEvents sleepEvents;
-    FakeNetworkPath network;
-    ModelPlatform platform;
-    platform.sleep = &sleepEvents;
-    platform.network = &network;
-    platform.presence = [] { return Presence::State{}; };
-    ScoreModel model(feed, {}, nullptr, std::vector<FollowedTeam>{}, clock, std::move(platform));
+    Engine::QuietPlatform quiet;
+    ScoreModel model(feed, {}, nullptr, std::vector<FollowedTeam>{}, clock, quiet.platform());
     model.setFollowedLeagues({u"nfl"_s, u"nba"_s});
 
     awaitTask(model.poll());
@@ -60,13 +55,8 @@ TEST(ScoreModelEspn, AnswerThatNeverEndsFailsThePollAsTooLarge)
     FixedClock clock{Sample::utc(2025, 1, 5, 19, 0)};
     EspnFeed feed(server.url().resolved(QUrl(u"/"_s)), 1s, 3s);
 
-    FakeSleepEvents sleepEvents;
-    FakeNetworkPath network;
-    ModelPlatform platform;
-    platform.sleep = &sleepEvents;
-    platform.network = &network;
-    platform.presence = [] { return Presence::State{}; };
-    ScoreModel model(feed, {}, nullptr, std::vector<FollowedTeam>{}, clock, std::move(platform));
+    Engine::QuietPlatform quiet;
+    ScoreModel model(feed, {}, nullptr, std::vector<FollowedTeam>{}, clock, quiet.platform());
     model.setFollowedLeagues({u"nfl"_s});
 
     awaitTask(model.poll());
