@@ -21,6 +21,9 @@ UrlError UrlError::make(Code code, const QString &detail)
     case Code::ConnectionLost:
         text = u"the network connection was lost"_s;
         break;
+    case Code::TooLarge:
+        text = u"the response is too large"_s;
+        break;
     case Code::Cancelled:
         text = u"cancelled"_s;
         break;

@@ -15,6 +15,7 @@ struct UrlError
         TimedOut,          ///< no data for the session's time-out
         CannotConnect,     ///< the host could not be found or refused the connection
         ConnectionLost,    ///< the connection closed before the whole response arrived
+        TooLarge,          ///< the response's head or body went past the session's limit
         Cancelled,         ///< the request was cancelled by its owner
         Other,             ///< any other transport failure (TLS, protocol, ...)
     };

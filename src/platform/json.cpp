@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include <malloc.h>
 #include <simdjson.h>
 
 #include <algorithm>
@@ -539,6 +540,12 @@ struct ThreadParser
     ~ThreadParser();
 };
 
+/**
+ * Buffers kept for bodies up to this size; one grown past it for a rare large body is given
+ * back after that body, so the process does not stay at its largest for the rest of the run.
+ */
+constexpr size_t keptCapacity = 4 * 1024 * 1024;
+
 // Trivially destroyed, so still readable after the thread's parser is gone.
 thread_local bool t_parserGone = false;
 
@@ -551,6 +558,12 @@ ThreadParser &threadParser()
 {
     thread_local ThreadParser parser;
     return parser;
+}
+
+/** Hands freed memory back to the system; the allocator would keep much of it for reuse. */
+void giveBackFreedMemory()
+{
+    malloc_trim(0);
 }
 
 } // namespace
@@ -573,6 +586,11 @@ struct Document::Parser
 
     ~Parser()
     {
+        if (document->capacity() > keptCapacity) {
+            document.reset();
+            giveBackFreedMemory();
+            return;
+        }
         // Handed back to the thread it ends on; a document is not tied to a thread.
         if (!t_parserGone)
             threadParser().spare.push_back(std::move(document));
@@ -603,11 +621,19 @@ Result<Document> Document::parse(const char *data, qsizetype size, qsizetype roo
             .parser.parse_into_document(*parser->document, bytes, static_cast<size_t>(length), !padded)
             .get(parser->root);
     };
-    if (const simdjson::error_code error = parse(data, size, room - size >= qsizetype(simdjson::SIMDJSON_PADDING))) {
+    simdjson::error_code error = parse(data, size, room - size >= qsizetype(simdjson::SIMDJSON_PADDING));
+    if (error) {
         const std::optional<QByteArray> standard = standardForm(QByteArray::fromRawData(data, size));
-        if (!standard || parse(standard->constData(), standard->size(), false))
-            return DecodingError{QString(), QString::fromUtf8(simdjson::error_message(error))};
+        if (standard && !parse(standard->constData(), standard->size(), false))
+            error = simdjson::SUCCESS;
     }
+    // The document holds everything it needs; the parser's own buffers are only for parsing.
+    if (threadParser().parser.capacity() > keptCapacity) {
+        threadParser().parser = dom::parser();
+        giveBackFreedMemory();
+    }
+    if (error)
+        return DecodingError{QString(), QString::fromUtf8(simdjson::error_message(error))};
     const dom::element_type type = parser->root.type();
     if (type != dom::element_type::OBJECT && type != dom::element_type::ARRAY)
         return DecodingError{QString(), u"the body is not a JSON object or array"_s};
@@ -617,6 +643,14 @@ Result<Document> Document::parse(const char *data, qsizetype size, qsizetype roo
 Result<Document> Document::parse(const QByteArray &body)
 {
     return parse(body.constData(), body.size(), body.capacity());
+}
+
+size_t Document::readyCapacity()
+{
+    size_t capacity = threadParser().parser.capacity();
+    for (const std::unique_ptr<dom::document> &document : threadParser().spare)
+        capacity = std::max(capacity, document->capacity());
+    return capacity;
 }
 
 Result<Document> Document::parse(QByteArrayView text)

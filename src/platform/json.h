@@ -238,11 +238,14 @@ class Document
 public:
     /**
      * Parses a body; a syntax error fails with the parser's message. Every body of a thread
-     * goes through that thread's one parser, whose buffers stay grown to the largest body.
+     * goes through that thread's one parser, whose buffers stay grown to the largest body
+     * up to a few megabytes; buffers grown past that for one body are freed after it.
      */
     [[nodiscard]] static Result<Document> parse(const QByteArray &body);
     /** Parses JSON text held elsewhere, such as in a string of another document. */
     [[nodiscard]] static Result<Document> parse(QByteArrayView text);
+    /** The largest body this thread's parser and its spare documents hold room for now. */
+    [[nodiscard]] static size_t readyCapacity();
 
     Document(Document &&) noexcept;
     Document &operator=(Document &&) noexcept;

@@ -11,8 +11,6 @@
 #include <utility>
 #include <vector>
 
-class QNetworkAccessManager;
-
 /** A response as it arrived: the HTTP status (0 when not HTTP) and the whole body. */
 struct HttpResponse
 {
@@ -23,14 +21,15 @@ struct HttpResponse
 };
 
 /**
- * The one way to send a request: GET with the session's settings over the network stack
- * that every session of the process shares (one QNetworkAccessManager: one network
- * thread, one connection pool). It identifies the app in its User-Agent
- * ("Quenzo/<version>"), never reads or writes a local cache, ends a request after
- * `timeout` without data or `deadline` after it began, whichever comes first (both as
- * TimedOut), verifies TLS certificates (Qt's default) and accepts compressed bodies (Qt's
- * default). Transport failures become UrlError; any HTTP status is handed to the caller,
- * which decides.
+ * The one way to send a request: GET with the session's settings over the transport that
+ * every session of the process shares (one libcurl multi handle driven by the main
+ * thread's event loop: one connection pool, at most six connections to a host). It
+ * identifies the app in its User-Agent ("Quenzo/<version>"), never reads or writes a
+ * cache, ends a request after `timeout` without data or `deadline` after it began,
+ * whichever comes first (both as TimedOut), reads a response head up to `headLimit` and a
+ * body up to `bodyLimit` (TooLarge past either), verifies TLS certificates and accepts
+ * compressed bodies. Transport failures become UrlError; any HTTP status is handed to the
+ * caller, which decides.
  */
 class UrlSession
 {
@@ -41,16 +40,22 @@ public:
     /** Plenty for the bodies of these services; a server that drips never holds a poll longer. */
     static constexpr std::chrono::milliseconds defaultDeadline{30000};
 
+    /** Far beyond any head these services send; a head that never ends stops here. */
+    static constexpr qsizetype headLimit = 64 * 1024;
+    /** Far beyond any body these services send; a body that never ends stops here. */
+    static constexpr qsizetype defaultBodyLimit = 16 * 1024 * 1024;
+
     explicit UrlSession(std::chrono::milliseconds timeout = defaultTimeout,
-                        std::chrono::milliseconds deadline = defaultDeadline);
+                        std::chrono::milliseconds deadline = defaultDeadline, qsizetype bodyLimit = defaultBodyLimit);
     UrlSession(const UrlSession &) = delete;
     UrlSession &operator=(const UrlSession &) = delete;
 
     /**
      * Sends a GET. When `context` is given and destroyed before the response is in, the
-     * request is aborted and fails with UrlError::Code::Cancelled. A request with an
-     * "Authorization" header follows redirects only within its own origin (scheme, host
-     * and port); a redirect elsewhere fails the request, so credentials stay with it.
+     * request is aborted and fails with UrlError::Code::Cancelled. Redirects are followed,
+     * never from https to http. A request with an "Authorization" header follows redirects
+     * only within its own origin (scheme, host and port); a redirect elsewhere fails the
+     * request, so credentials stay with it.
      */
     QCoro::Task<Result<HttpResponse>> get(QUrl url, Headers headers = {}, QPointer<QObject> context = {});
 
@@ -58,13 +63,9 @@ public:
     std::chrono::milliseconds deadline() const { return m_deadline; }
     /** "Quenzo/<version>". */
     static QByteArray userAgent();
-    /**
-     * The network stack of every session: built on first use in the thread that uses it
-     * (the main thread) and kept for the life of the process.
-     */
-    static QNetworkAccessManager &network();
 
 private:
     std::chrono::milliseconds m_timeout;
     std::chrono::milliseconds m_deadline;
+    qsizetype m_bodyLimit;
 };

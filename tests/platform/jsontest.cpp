@@ -318,6 +318,26 @@ TEST(Json, TheParserOfAThreadReadsALargeBodyAndThenSmallOnesRight)
     EXPECT_TRUE(failsDecodingAt(decodeItems(large.first(large.size() - 2)), QString()));
 }
 
+TEST(Json, RoomGrownForOneLargeBodyIsGivenBackAfterIt)
+{
+    // An everyday body leaves the room it took for the next one.
+    const QByteArray usual = itemsBody("usual", 200000);
+    ASSERT_TRUE(decodeItems(usual).ok());
+    EXPECT_GE(Json::Document::readyCapacity(), size_t(usual.size()));
+
+    const QByteArray large = itemsBody("large", 750000);
+    ASSERT_GT(large.size(), 5'000'000);
+    const Result<Items> items = decodeItems(large);
+    ASSERT_TRUE(items.ok()) << items.error().description().toStdString();
+    EXPECT_EQ(items->items.size(), 750000u);
+    EXPECT_LE(Json::Document::readyCapacity(), size_t(4 * 1024 * 1024));
+
+    // A large body that does not parse gives its room back all the same.
+    ASSERT_FALSE(decodeItems(large.first(large.size() - 2)).ok());
+    EXPECT_LE(Json::Document::readyCapacity(), size_t(4 * 1024 * 1024));
+    ASSERT_TRUE(decodeItems(usual).ok());
+}
+
 TEST(Json, TextDecodedDuringADecodeLeavesTheOuterDocumentWhole)
 {
     // The inner text is the larger: decoded into the outer document's place, it would

@@ -1,8 +1,10 @@
 #include "platform/urlsession.h"
 
 #include "support/awaittask.h"
+#include "support/endlessserver.h"
 #include "support/fixtureserver.h"
 #include "support/printers.h"
+#include "support/waituntil.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
@@ -370,3 +372,116 @@ INSTANTIATE_TEST_SUITE_P(Cases, UrlSessionFailedTransfer,
                      "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: 12\r\n\r\nnot zlib at!",
                      UrlError::Code::Other, u"the request failed"_s}),
     [](const testing::TestParamInfo<TransferCase> &info) { return std::string(info.param.name); });
+
+namespace {
+
+/** A complete response whose head is exactly `headSize` bytes, filler lines included. */
+QByteArray responseWithHeadOf(qsizetype headSize)
+{
+    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n";
+    const QByteArray line = "X-Filler: " + QByteArray(1000, 'a') + "\r\n";
+    while (head.size() + line.size() + 12 <= headSize)
+        head += line;
+    head += "X-Rest: " + QByteArray(headSize - head.size() - 12, 'b') + "\r\n";
+    return head + "\r\n{}";
+}
+
+QByteArray responseWithBody(const QByteArray &body, const QByteArray &encoding = {})
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size())
+         + (encoding.isEmpty() ? QByteArray() : "\r\nContent-Encoding: " + encoding) + "\r\n\r\n" + body;
+}
+
+constexpr qsizetype bodyLimit = 100'000;
+
+struct LimitCase
+{
+    const char *name;
+    QByteArray response;
+    /** The body size of a response that passes; -1 when it must be refused as too large. */
+    qsizetype bodySize;
+};
+QUENZO_PRINT_CASE_BY_NAME(LimitCase)
+
+class UrlSessionLimit : public testing::TestWithParam<LimitCase>
+{
+};
+
+} // namespace
+
+// Heads up to 64 KiB and bodies up to the session's limit are whole; one byte more is refused.
+TEST_P(UrlSessionLimit, RefusesOnlyWhatIsPastIt)
+{
+    RawServer server(GetParam().response);
+    UrlSession session(UrlSession::defaultTimeout, UrlSession::defaultDeadline, bodyLimit);
+    const Result<HttpResponse> response = fetch(session, server.url());
+    if (GetParam().bodySize >= 0) {
+        ASSERT_TRUE(response.ok()) << response.error().description().toStdString();
+        EXPECT_EQ(response->body.size(), GetParam().bodySize);
+        return;
+    }
+    ASSERT_FALSE(response.ok()) << "passed with a body of " << response->body.size() << " bytes";
+    EXPECT_EQ(response.error().urlError()->code, UrlError::Code::TooLarge);
+    EXPECT_EQ(response.error().description(), u"the response is too large: 127.0.0.1"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UrlSessionLimit,
+    testing::Values(
+        LimitCase{"HeadAtTheLimit", responseWithHeadOf(UrlSession::headLimit), 2},
+        LimitCase{"HeadOneByteOver", responseWithHeadOf(UrlSession::headLimit + 1), -1},
+        LimitCase{"BodyJustUnderTheLimit", responseWithBody(QByteArray(bodyLimit - 1, ' ')), bodyLimit - 1},
+        LimitCase{"BodyAtTheLimit", responseWithBody(QByteArray(bodyLimit, ' ')), bodyLimit},
+        LimitCase{"BodyOneByteOver", responseWithBody(QByteArray(bodyLimit + 1, ' ')), -1},
+        // The limit is on what the body becomes, not on what travels.
+        LimitCase{"DeflatedBodyThatInflatesPastTheLimit",
+                  responseWithBody(qCompress(QByteArray(bodyLimit + 1, ' ')).mid(4), "deflate"), -1}),
+    [](const testing::TestParamInfo<LimitCase> &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct EndlessCase
+{
+    const char *name;
+    QByteArray start;
+    QByteArray unit;
+};
+QUENZO_PRINT_CASE_BY_NAME(EndlessCase)
+
+class UrlSessionEndlessAnswer : public testing::TestWithParam<EndlessCase>
+{
+};
+
+} // namespace
+
+// An answer that never ends is refused at its limit, holds up no other request meanwhile,
+// and its connection is closed.
+TEST_P(UrlSessionEndlessAnswer, IsTooLargeAndHoldsUpNothing)
+{
+    EndlessServer hostile(GetParam().start, GetParam().unit);
+    FixtureServer healthy;
+    healthy.route(u"/ok"_s, 200, "{}");
+    UrlSession session(2s, 3s, 1024 * 1024);
+
+    QCoro::Task<Result<HttpResponse>> endless = session.get(hostile.url());
+    ASSERT_TRUE(waitUntil([&hostile] { return hostile.answered() == 1; }, 2000));
+    const Result<HttpResponse> meanwhile = fetch(session, QUrl(healthy.base() + u"ok"_s));
+    ASSERT_TRUE(meanwhile.ok()) << meanwhile.error().description().toStdString();
+    EXPECT_EQ(meanwhile->body, "{}");
+
+    const Result<HttpResponse> refused = awaitTask(std::move(endless));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().urlError()->code, UrlError::Code::TooLarge);
+    EXPECT_EQ(refused.error().description(), u"the response is too large: 127.0.0.1"_s);
+    EXPECT_TRUE(waitUntil([&hostile] { return hostile.closedByClient() == 1; }, 2000))
+        << "the hostile connection is still open";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UrlSessionEndlessAnswer,
+    testing::Values(
+        EndlessCase{"HeaderLines", "HTTP/1.1 200 OK\r\n", "X-Filler: " + QByteArray(100, 'a') + "\r\n"},
+        EndlessCase{"OneHeaderLine", "HTTP/1.1 200 OK\r\nX-Filler: ", QByteArray(1000, 'a')},
+        EndlessCase{"ChunkedBody", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+                    "4000\r\n" + QByteArray(0x4000, ' ') + "\r\n"},
+        EndlessCase{"BodyOfAnEnormousLength", "HTTP/1.1 200 OK\r\nContent-Length: 1000000000000\r\n\r\n",
+                    QByteArray(1000, ' ')}),
+    [](const testing::TestParamInfo<EndlessCase> &info) { return std::string(info.param.name); });

@@ -63,6 +63,22 @@ inline std::vector<QString> linesStartingWith(const LogCapture &capture, const Q
     return out;
 }
 
+/** The platform of a model that stays awake and online with nobody presenting, and its fakes. */
+struct QuietPlatform
+{
+    FakeSleepEvents sleepEvents;
+    FakeNetworkPath network;
+
+    ModelPlatform platform()
+    {
+        ModelPlatform platform;
+        platform.sleep = &sleepEvents;
+        platform.network = &network;
+        platform.presence = [] { return Presence::State{}; };
+        return platform;
+    }
+};
+
 } // namespace Engine
 
 class EngineTest : public ::testing::Test

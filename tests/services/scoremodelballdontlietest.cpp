@@ -34,16 +34,11 @@ TEST(ScoreModelBalldontlie, FollowedGameGoingFromTheFourthQuarterToFinalRaisesFi
     FixedClock clock{Sample::utc(2026, 1, 15, 21, 30)};
     Balldontlie feed(server.base(), std::nullopt, {{u"nba"_s, 30}}, clock, QUrl(server.base() + u"espn/"_s));
 
-    FakeSleepEvents sleepEvents;
-    FakeNetworkPath network;
-    ModelPlatform platform;
-    platform.sleep = &sleepEvents;
-    platform.network = &network;
-    platform.presence = [] { return Presence::State{}; };
+    Engine::QuietPlatform quiet;
     const Team magic = builtInNbaTeam(u"ORL"_s);
     ASSERT_FALSE(magic.id.isEmpty());
     ScoreModel model(feed, {}, nullptr, std::vector<FollowedTeam>{FollowedTeam{u"nba"_s, magic}}, clock,
-                     std::move(platform));
+                     quiet.platform());
 
     awaitTask(model.poll());
     ASSERT_EQ(model.games().size(), 1u);

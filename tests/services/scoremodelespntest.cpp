@@ -1,10 +1,11 @@
 // The score model over the ESPN feed and a loopback ESPN whose NBA scoreboard sends its
 // head and then one byte at a time: the request's deadline ends it, and the NFL is still
-// updated in the same poll.
+// updated in the same poll. And one whose answer never ends: the poll says it was too large.
 
 #include "enginefixture.h"
 
 #include "feeds/espnfeed.h"
+#include "support/endlessserver.h"
 #include "support/fixtures.h"
 #include "support/fixtureserver.h"
 
@@ -28,13 +29,8 @@ TEST(ScoreModelEspn, ServerThatDripsTimesOutWhileTheOtherLeagueUpdates)
     FixedClock clock{Sample::utc(2025, 1, 5, 19, 0)};
     EspnFeed feed(server.baseUrl(), 500ms, 1500ms);
 
-    FakeSleepEvents sleepEvents;
-    FakeNetworkPath network;
-    ModelPlatform platform;
-    platform.sleep = &sleepEvents;
-    platform.network = &network;
-    platform.presence = [] { return Presence::State{}; };
-    ScoreModel model(feed, {}, nullptr, std::vector<FollowedTeam>{}, clock, std::move(platform));
+    Engine::QuietPlatform quiet;
+    ScoreModel model(feed, {}, nullptr, std::vector<FollowedTeam>{}, clock, quiet.platform());
     model.setFollowedLeagues({u"nfl"_s, u"nba"_s});
 
     awaitTask(model.poll());
@@ -50,4 +46,22 @@ TEST(ScoreModelEspn, ServerThatDripsTimesOutWhileTheOtherLeagueUpdates)
     EXPECT_EQ(model.lastUpdated(), clock.now());
     // One league answered: no back-off, the live interval.
     EXPECT_EQ(clock.now().secsTo(model.nextPollAt()), 15);
+}
+
+TEST(ScoreModelEspn, AnswerThatNeverEndsFailsThePollAsTooLarge)
+{
+    LogCapture log;
+    EndlessServer server("HTTP/1.1 200 OK\r\n", "X-Filler: " + QByteArray(100, 'a') + "\r\n");
+    FixedClock clock{Sample::utc(2025, 1, 5, 19, 0)};
+    EspnFeed feed(server.url().resolved(QUrl(u"/"_s)), 1s, 3s);
+
+    Engine::QuietPlatform quiet;
+    ScoreModel model(feed, {}, nullptr, std::vector<FollowedTeam>{}, clock, quiet.platform());
+    model.setFollowedLeagues({u"nfl"_s});
+
+    awaitTask(model.poll());
+
+    EXPECT_EQ(Engine::linesStartingWith(log, u"nfl "_s),
+              std::vector<QString>{u"nfl scoreboard failed: the response is too large: 127.0.0.1"_s});
+    EXPECT_EQ(model.error(), u"Can't reach the scores server"_s);
 }

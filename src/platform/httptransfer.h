@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/error.h"
+
+#include <QByteArray>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <coroutine>
+#include <optional>
+#include <vector>
+
+struct curl_slist;
+
+/**
+ * One HTTP GET exchange over libcurl, without following redirects. Every exchange of the
+ * process runs on one libcurl multi handle that the event loop of the main thread drives:
+ * sockets are non-blocking and watched with QSocketNotifiers, and each wake-up reads a
+ * bounded amount, so no exchange can hold up another. The head and the body are read only
+ * up to their limits; past either the exchange ends at once as TooLarge and its connection
+ * is closed. The exchange starts when it is built and is awaited with `co_await`; it is
+ * used from the main thread only.
+ */
+class HttpTransfer
+{
+public:
+    struct Request
+    {
+        QUrl url;
+        /** Extra header lines, "Name: value". */
+        std::vector<QByteArray> headerLines;
+        /** How long the exchange may go without any data before it ends as TimedOut. */
+        std::chrono::milliseconds silence;
+        qsizetype headLimit = 0;
+        /** On the body as it is handed over, decompressed. */
+        qsizetype bodyLimit = 0;
+    };
+
+    struct Response
+    {
+        int status = 0;
+        QByteArray body;
+        /** Where a 3xx response points, resolved against the request's address; empty for none. */
+        QUrl location;
+    };
+
+    explicit HttpTransfer(Request request);
+    /** Ends an exchange that is still running; its connection is closed. */
+    ~HttpTransfer();
+    HttpTransfer(const HttpTransfer &) = delete;
+    HttpTransfer &operator=(const HttpTransfer &) = delete;
+
+    /** Ends the exchange now, closing its connection, with `error` as its outcome. */
+    void abort(UrlError error);
+
+    /** What `co_await transfer.outcome()` waits for. */
+    struct Awaiter
+    {
+        HttpTransfer *transfer;
+
+        bool await_ready() const noexcept { return transfer->m_outcome.has_value(); }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept { transfer->m_waiter = waiter; }
+        Result<Response> await_resume() { return std::move(*transfer->m_outcome); }
+    };
+    /** The response, or why there is none; awaited once. */
+    Awaiter outcome() { return Awaiter{this}; }
+
+private:
+    class Multi;
+
+    static size_t onHeader(char *data, size_t size, size_t count, void *transfer);
+    static size_t onBody(char *data, size_t size, size_t count, void *transfer);
+
+    /** The outcome of an exchange that libcurl ended with `code`. */
+    Result<Response> outcomeOf(int code);
+    void finish(Result<Response> outcome);
+
+    Request m_request;
+    void *m_easy = nullptr;
+    curl_slist *m_headers = nullptr;
+    bool m_running = false;
+    qsizetype m_headBytes = 0;
+    /** Whether the last header line was the empty line that ends a head. */
+    bool m_headEnded = false;
+    bool m_tooLarge = false;
+    QByteArray m_body;
+    QTimer m_silence;
+    char m_errorText[256] = {};
+    std::optional<Result<Response>> m_outcome;
+    std::coroutine_handle<> m_waiter;
+};
