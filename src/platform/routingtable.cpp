@@ -324,7 +324,9 @@ void RoutingTable::readNotifications()
 void RoutingTable::stop(const QString &reason)
 {
     m_failure = reason;
-    delete m_notifier;
+    // Called from the notifier's own signal: it goes once that has returned.
+    m_notifier->setEnabled(false);
+    m_notifier->deleteLater();
     m_notifier = nullptr;
     ::close(m_socket);
     m_socket = -1;

@@ -58,3 +58,23 @@ inline void routeQuietDay(FixtureServer &server)
     server.route(u"/football/nfl/scoreboard"_s, 200, R"({"events":[]})");
     server.route(u"/football/nfl/teams/12/schedule"_s, 200, fixture(u"e2e/schedule-empty.json"_s));
 }
+
+/**
+ * What most end-to-end tests start with: a server answering a quiet day, a home, and the
+ * environment of an offscreen app that reads from both. Taken apart with
+ * `auto &[server, home, environment] = setUp;`.
+ */
+struct QuietOffscreenApp
+{
+    FixtureServer server;
+    QTemporaryDir home;
+    QProcessEnvironment environment;
+
+    QuietOffscreenApp()
+    {
+        using namespace Qt::Literals::StringLiterals;
+        routeQuietDay(server);
+        environment = appEnvironment(home, server);
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    }
+};

@@ -20,12 +20,9 @@ TEST(NetworkEndToEnd, AnAppStartedOfflineComesOnlineWithTheDefaultRoute)
         GTEST_SKIP() << space.unavailable().toStdString();
 
     // Made inside the namespace: its loopback is the app's.
-    FixtureServer server;
-    routeQuietDay(server);
-    QTemporaryDir home;
+    QuietOffscreenApp setUp;
+    auto &[server, home, environment] = setUp;
     ASSERT_TRUE(home.isValid());
-    QProcessEnvironment environment = appEnvironment(home, server);
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
 
     QProcess app;
     app.setProcessEnvironment(environment);

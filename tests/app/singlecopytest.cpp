@@ -54,12 +54,9 @@ void expectSecondStartLeaves(const QProcess &first, const QProcessEnvironment &e
 
 TEST(SingleCopy, SecondStartEndsWithStatusZeroWhileTheFirstRuns)
 {
-    FixtureServer server;
-    routeQuietDay(server);
-    QTemporaryDir home;
+    QuietOffscreenApp setUp;
+    auto &[server, home, environment] = setUp;
     ASSERT_TRUE(home.isValid());
-    QProcessEnvironment environment = appEnvironment(home, server);
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
 
     QProcess first;
     ASSERT_TRUE(startPolling(first, environment, server)) << first.readAllStandardError().toStdString();
@@ -92,12 +89,9 @@ class SingleCopyWithoutARuntimeFolder : public testing::TestWithParam<RuntimeFol
 // The lock then lies beside the settings both copies would write.
 TEST_P(SingleCopyWithoutARuntimeFolder, SecondStartStillEnds)
 {
-    FixtureServer server;
-    routeQuietDay(server);
-    QTemporaryDir home;
+    QuietOffscreenApp setUp;
+    auto &[server, home, environment] = setUp;
     ASSERT_TRUE(home.isValid());
-    QProcessEnvironment environment = appEnvironment(home, server);
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     GetParam().set(environment, home);
 
     QProcess first;
@@ -123,12 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Without a runtime folder to hold the lock in, the app starts as before.
 TEST(SingleCopy, MissingRuntimeFolderDoesNotStopTheStart)
 {
-    FixtureServer server;
-    routeQuietDay(server);
-    QTemporaryDir home;
+    QuietOffscreenApp setUp;
+    auto &[server, home, environment] = setUp;
     ASSERT_TRUE(home.isValid());
-    QProcessEnvironment environment = appEnvironment(home, server);
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     environment.insert(u"XDG_RUNTIME_DIR"_s, home.filePath(u"missing"_s));
 
     QProcess app;
