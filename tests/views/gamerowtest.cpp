@@ -7,6 +7,7 @@
 #include "views/viewtesting.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAccessible>
 #include <QSignalSpy>
 #include <QUrl>
@@ -46,6 +47,10 @@ protected:
         // A window does not take the height its wrapped text needs by itself, as the list does.
         row->setFixedSize(rowWidth, row->hasHeightForWidth() ? row->heightForWidth(rowWidth) : row->sizeHint().height());
         row->show();
+        settle();
+        // Alone in its window the row takes the keyboard; in the list it does so only by Tab.
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus();
         settle();
         return row;
     }
