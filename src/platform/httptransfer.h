@@ -17,9 +17,12 @@ struct curl_slist;
  * One HTTP GET exchange over libcurl, without following redirects. Every exchange of the
  * process runs on one libcurl multi handle that the event loop of the main thread drives:
  * sockets are non-blocking and watched with QSocketNotifiers, and each wake-up reads a
- * bounded amount, so no exchange can hold up another. The head and the body are read only
- * up to their limits; past either the exchange ends at once as TooLarge and its connection
- * is closed. The exchange starts when it is built and is awaited with `co_await`; it is
+ * bounded amount, so no exchange can hold up another. Names are looked up on libcurl's
+ * resolver threads, and an exchange ended during a lookup leaves its thread behind rather
+ * than wait for it. The head and the body are read only up to their limits, and every
+ * byte read for the response counts (chunk framing too); past either the exchange ends at
+ * once as TooLarge and its connection is closed. The exchange starts when it is built (the
+ * first one of the process once libcurl is loaded) and is awaited with `co_await`; it is
  * used from the main thread only.
  */
 class HttpTransfer
@@ -69,18 +72,29 @@ public:
 private:
     class Multi;
 
-    static size_t onHeader(char *data, size_t size, size_t count, void *transfer);
-    static size_t onBody(char *data, size_t size, size_t count, void *transfer);
+    /** Hands the exchange to libcurl, once it is loaded. */
+    void start();
+    /** Ends the exchange with `error` before libcurl ever had it. */
+    void failToStart(const QString &why);
+
+    /** libcurl's callbacks into the exchange. */
+    struct Callbacks;
 
     /** The outcome of an exchange that libcurl ended with `code`. */
     Result<Response> outcomeOf(int code);
     void finish(Result<Response> outcome);
 
+    enum class Stage { Waiting, Running, Ended };
+
     Request m_request;
+    /** The proxy the exchange goes through, as the environment gives it; empty for none. */
+    QByteArray m_proxy;
     void *m_easy = nullptr;
     curl_slist *m_headers = nullptr;
-    bool m_running = false;
+    Stage m_stage = Stage::Waiting;
     qsizetype m_headBytes = 0;
+    /** Every byte of the response as read, framing and all. */
+    qsizetype m_readBytes = 0;
     /** Whether the last header line was the empty line that ends a head. */
     bool m_headEnded = false;
     bool m_tooLarge = false;

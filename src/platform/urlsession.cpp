@@ -30,16 +30,6 @@ bool isSameOrigin(const QUrl &from, const QUrl &to)
     return from.scheme() == to.scheme() && from.host() == to.host() && from.port(port) == to.port(port);
 }
 
-/** A redirect never goes from https to http, and credentials never leave their origin. */
-bool mayFollow(const QUrl &from, const QUrl &to, bool carriesCredentials)
-{
-    if (!isWebScheme(to.scheme()) || to.host().isEmpty())
-        return false;
-    if (from.scheme() == u"https"_s && to.scheme() != u"https"_s)
-        return false;
-    return !carriesCredentials || isSameOrigin(from, to);
-}
-
 /** A header line as libcurl takes it; "Name;" sends a header whose value is empty. */
 QByteArray headerLine(const QByteArray &name, const QByteArray &value)
 {
@@ -60,6 +50,21 @@ QByteArray UrlSession::userAgent()
     return "Quenzo/" + Bundle::main().version().toUtf8();
 }
 
+std::optional<QString> UrlSession::redirectRefusal(const QUrl &from, const QUrl &to, bool carriesCredentials)
+{
+    const QString refused = u"the redirect from %1 to %2 was refused"_s;
+    if (!isWebScheme(to.scheme()))
+        return refused.arg(from.host(), u"a %1: address"_s.arg(to.scheme().isEmpty() ? u"schemeless"_s : to.scheme()))
+             + u": only http and https are followed"_s;
+    if (to.host().isEmpty())
+        return refused.arg(from.host(), u"an address without a host"_s);
+    if (from.scheme() == u"https"_s && to.scheme() != u"https"_s)
+        return refused.arg(from.host(), to.host()) + u": it leaves https for plain http"_s;
+    if (carriesCredentials && !isSameOrigin(from, to))
+        return refused.arg(from.host(), to.host()) + u": the request's credentials stay with their origin"_s;
+    return std::nullopt;
+}
+
 QCoro::Task<Result<HttpResponse>> UrlSession::get(QUrl url, Headers headers, QPointer<QObject> context)
 {
     if (!url.isValid() || !isWebScheme(url.scheme()) || url.host().isEmpty())
@@ -69,7 +74,8 @@ QCoro::Task<Result<HttpResponse>> UrlSession::get(QUrl url, Headers headers, QPo
     // caller's replaces the session's own of that name.
     Headers all{{"User-Agent", userAgent()}, {"Cache-Control", "no-cache"}, {"Pragma", "no-cache"}};
     bool carriesCredentials = false;
-    for (const auto &[name, value] : headers) {
+    for (const auto &header : headers) {
+        const QByteArray &name = header.first;
         std::erase_if(all, [&name](const auto &own) { return own.first.compare(name, Qt::CaseInsensitive) == 0; });
         carriesCredentials = carriesCredentials || name.compare("Authorization", Qt::CaseInsensitive) == 0;
     }
@@ -114,9 +120,8 @@ QCoro::Task<Result<HttpResponse>> UrlSession::get(QUrl url, Headers headers, QPo
             co_return HttpResponse{response->status, std::move(response->body)};
         if (hop == maxRedirects)
             co_return UrlError::make(UrlError::Code::Other, u"too many redirects from "_s + url.host());
-        if (!mayFollow(address, location, carriesCredentials))
-            co_return UrlError::make(UrlError::Code::Other,
-                                     u"the redirect from %1 to %2 was refused"_s.arg(address.host(), location.host()));
+        if (const std::optional<QString> refusal = redirectRefusal(address, location, carriesCredentials))
+            co_return UrlError::make(UrlError::Code::Other, *refusal);
         address = location;
     }
 }

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,14 @@ public:
      * request, so credentials stay with it.
      */
     QCoro::Task<Result<HttpResponse>> get(QUrl url, Headers headers = {}, QPointer<QObject> context = {});
+
+    /**
+     * Why a redirect from `from` to `to` is not followed, as a line says it; nothing when it
+     * is followed: only to http and https with a host, never from https to http, and with
+     * credentials only within their origin.
+     */
+    [[nodiscard]] static std::optional<QString> redirectRefusal(const QUrl &from, const QUrl &to,
+                                                                bool carriesCredentials);
 
     std::chrono::milliseconds timeout() const { return m_timeout; }
     std::chrono::milliseconds deadline() const { return m_deadline; }

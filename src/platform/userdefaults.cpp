@@ -261,6 +261,17 @@ std::variant<TemporaryFile, int> createTemporary(const QString &target, mode_t m
 }
 
 /**
+ * Why `file` may not be written, 0 when it may: the kernel's answer for a user, and for
+ * root, which the kernel lets write anything, the permission bits themselves too.
+ */
+int writeRefusal(const QByteArray &name, const struct stat &file)
+{
+    if (::geteuid() == 0 && (file.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return EACCES;
+    return ::access(name.constData(), W_OK) == 0 ? 0 : errno;
+}
+
+/**
  * Replaces `target` with a file holding `bytes`, or leaves it as it was: the bytes go to a
  * temporary file in the same folder, which is flushed to the disk and then renamed over
  * the target. Returns why it failed, empty on success.
@@ -273,9 +284,9 @@ QString replaceFile(const QString &target, const QByteArray &bytes)
     const QByteArray targetName = QFile::encodeName(target);
     struct stat existing{};
     const bool exists = ::stat(targetName.constData(), &existing) == 0;
-    // A file made read-only by its owner is not replaced.
-    if (exists && ::access(targetName.constData(), W_OK) != 0)
-        return errorText(errno);
+    // A file made read-only by its owner is not replaced, by root either.
+    if (const int refusal = exists ? writeRefusal(targetName, existing) : 0)
+        return errorText(refusal);
 
     // A new file gets the usual permissions under the umask; a replaced one keeps its own,
     // and its temporary stays private until it has them.

@@ -4,10 +4,12 @@
 #include "support/endlessserver.h"
 #include "support/fixtureserver.h"
 #include "support/printers.h"
+#include "support/silentnameserver.h"
 #include "support/waituntil.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -15,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
@@ -482,6 +486,207 @@ INSTANTIATE_TEST_SUITE_P(Cases, UrlSessionEndlessAnswer,
         EndlessCase{"OneHeaderLine", "HTTP/1.1 200 OK\r\nX-Filler: ", QByteArray(1000, 'a')},
         EndlessCase{"ChunkedBody", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
                     "4000\r\n" + QByteArray(0x4000, ' ') + "\r\n"},
+        // Extensions that never end bring no body at all, only bytes.
+        EndlessCase{"ChunkExtension", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;",
+                    QByteArray(1000, 'a')},
         EndlessCase{"BodyOfAnEnormousLength", "HTTP/1.1 200 OK\r\nContent-Length: 1000000000000\r\n\r\n",
                     QByteArray(1000, ' ')}),
     [](const testing::TestParamInfo<EndlessCase> &info) { return std::string(info.param.name); });
+
+// A redirect that is not followed says why.
+TEST(UrlSession, RefusedRedirectSaysWhy)
+{
+    struct Case
+    {
+        const char *from;
+        const char *to;
+        bool credentials;
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {"http://a.test/x", "http://b.test/y", false, nullptr},
+        {"https://a.test/x", "https://b.test/y", true, "the redirect from a.test to b.test was refused: the request's credentials stay with their origin"},
+        {"https://a.test/x", "https://a.test/y", true, nullptr},
+        {"http://a.test/x", "https://a.test/y", false, nullptr},
+        {"https://a.test/x", "http://a.test/y", false, "the redirect from a.test to a.test was refused: it leaves https for plain http"},
+        {"http://a.test/x", "file:///etc/passwd", false, "the redirect from a.test to a file: address was refused: only http and https are followed"},
+        {"http://a.test/x", "ftp://b.test/f", false, "the redirect from a.test to a ftp: address was refused: only http and https are followed"},
+        {"http://a.test/x", "http:///y", false, "the redirect from a.test to an address without a host was refused"},
+    };
+    for (const Case &c : cases) {
+        const std::optional<QString> refusal =
+            UrlSession::redirectRefusal(QUrl(QString::fromLatin1(c.from)), QUrl(QString::fromLatin1(c.to)), c.credentials);
+        if (!c.refusal)
+            EXPECT_EQ(refusal, std::nullopt) << c.from << " -> " << c.to;
+        else
+            EXPECT_EQ(refusal, QString::fromLatin1(c.refusal)) << c.from << " -> " << c.to;
+    }
+
+    // And a session hands the reason on.
+    RedirectingServer server(QUrl(u"file:///etc/passwd"_s));
+    UrlSession session;
+    const Result<HttpResponse> response = fetch(session, QUrl(server.base() + u"elsewhere"_s));
+    ASSERT_FALSE(response.ok());
+    EXPECT_EQ(response.error().description(),
+              u"the request failed: the redirect from 127.0.0.1 to a file: address was refused: only http and https are followed"_s);
+}
+
+namespace {
+
+/** Sets an environment variable for as long as it lives. */
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char *name, const QByteArray &value) : m_name(name) { qputenv(name, value); }
+    ~ScopedVariable() { qunsetenv(m_name); }
+    ScopedVariable(const ScopedVariable &) = delete;
+    ScopedVariable &operator=(const ScopedVariable &) = delete;
+
+private:
+    const char *m_name;
+};
+
+/** A loopback port that nothing listens on. */
+quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+} // namespace
+
+// A proxy from the environment carries the request; a proxy out of reach is named as such,
+// without the credentials in its address.
+TEST(UrlSession, ProxyFromTheEnvironment)
+{
+    FixtureServer proxy;
+    proxy.route(u"/ok"_s, 200, "{}");
+    const QByteArray live = proxy.base().toLatin1();
+    {
+        ScopedVariable variable("http_proxy", live);
+        UrlSession session;
+        const Result<HttpResponse> response = fetch(session, QUrl(u"http://scores.quenzo.test/ok"_s));
+        ASSERT_EQ(proxy.requests().size(), 1u);
+        EXPECT_EQ(proxy.requests()[0].target, "http://scores.quenzo.test/ok");
+    }
+
+    const QByteArray port = QByteArray::number(closedPort());
+    ScopedVariable variable("http_proxy", "http://user:secret@127.0.0.1:" + port);
+    UrlSession session;
+    const Result<HttpResponse> dead = fetch(session, QUrl(u"http://scores.quenzo.test/ok"_s));
+    ASSERT_FALSE(dead.ok());
+    EXPECT_EQ(dead.error().urlError()->code, UrlError::Code::CannotConnect);
+    EXPECT_EQ(dead.error().description(),
+              u"could not connect to the server: the proxy http://127.0.0.1:%1 could not be reached"_s.arg(QString::fromLatin1(port)));
+
+    // A host that no_proxy names goes straight to the server.
+    ScopedVariable bypass("no_proxy", "localhost, 127.0.0.1");
+    const Result<HttpResponse> direct = fetch(session, QUrl(proxy.base() + u"ok"_s));
+    ASSERT_TRUE(direct.ok()) << direct.error().description().toStdString();
+    EXPECT_EQ(direct->body, "{}");
+}
+
+namespace {
+
+/** The longest time the main thread went without serving a 50 ms timer, while it lives. */
+class MainThreadWatch
+{
+public:
+    MainThreadWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { m_longest = std::max(m_longest, m_since.restart()); });
+        m_since.start();
+        m_timer.start(50);
+    }
+
+    qint64 longestGapMs() const { return std::max(m_longest, m_since.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
+
+const QUrl hungHost(u"http://scores.quenzo.test/apis/site/v2/sports/football/nfl/scoreboard"_s);
+
+struct HungLookupCase
+{
+    const char *name;
+    std::chrono::milliseconds silence;
+    std::chrono::milliseconds deadline;
+    /** When the request's owner goes away; never when zero. */
+    std::chrono::milliseconds ownerGoesAfter;
+    UrlError::Code code;
+    /** When the request must have ended by. */
+    std::chrono::milliseconds endsBy;
+};
+QUENZO_PRINT_CASE_BY_NAME(HungLookupCase)
+
+class UrlSessionHungLookup : public testing::TestWithParam<HungLookupCase>
+{
+};
+
+} // namespace
+
+// A name server that never answers holds up the request that needs it, and nothing else:
+// however the request ends, the main thread never waits for the lookup.
+TEST_P(UrlSessionHungLookup, EndsOnTimeAndFreezesNothing)
+{
+    SilentNameServer nameServer;
+    if (!nameServer.unavailable().isEmpty())
+        GTEST_SKIP() << nameServer.unavailable().toStdString();
+    // Made inside the namespace: its loopback is the session's.
+    FixtureServer healthy;
+    healthy.route(u"/ok"_s, 200, "{}");
+    const HungLookupCase &param = GetParam();
+    UrlSession session(param.silence, param.deadline);
+
+    MainThreadWatch watch;
+    QElapsedTimer clock;
+    clock.start();
+    auto owner = std::make_unique<QObject>();
+    if (param.ownerGoesAfter > 0ms)
+        QTimer::singleShot(param.ownerGoesAfter, owner.get(), [&owner] { owner.reset(); });
+    QCoro::Task<Result<HttpResponse>> hung = session.get(hungHost, {}, owner.get());
+    ASSERT_TRUE(waitUntil([&nameServer] { return nameServer.wasAsked(); }, 5000)) << "no lookup reached the name server";
+
+    const Result<HttpResponse> meanwhile = fetch(session, QUrl(healthy.base() + u"ok"_s));
+    ASSERT_TRUE(meanwhile.ok()) << meanwhile.error().description().toStdString();
+
+    const Result<HttpResponse> ended = awaitTask(std::move(hung));
+    const qint64 took = clock.elapsed();
+    ASSERT_FALSE(ended.ok());
+    EXPECT_EQ(ended.error().urlError()->code, param.code) << ended.error().description().toStdString();
+    EXPECT_LT(took, param.endsBy.count());
+    EXPECT_LT(watch.longestGapMs(), 200) << "the main thread waited";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UrlSessionHungLookup,
+    testing::Values(HungLookupCase{"Silence", 2s, 30s, 0ms, UrlError::Code::TimedOut, 3500ms},
+                    HungLookupCase{"Deadline", 10s, 2s, 0ms, UrlError::Code::TimedOut, 3500ms},
+                    HungLookupCase{"OwnerGone", 10s, 30s, 1s, UrlError::Code::Cancelled, 2500ms}),
+    [](const testing::TestParamInfo<HungLookupCase> &info) { return std::string(info.param.name); });
+
+// Quitting while a lookup hangs: everything that owns a request goes, and the process ends
+// within a second.
+TEST(UrlSessionHungLookupDeathTest, QuittingEndsTheProcessAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    SilentNameServer nameServer;
+    if (!nameServer.unavailable().isEmpty())
+        GTEST_SKIP() << nameServer.unavailable().toStdString();
+    const auto quitDuringLookup = [&nameServer] {
+        UrlSession session;
+        auto owner = std::make_unique<QObject>();
+        QCoro::Task<Result<HttpResponse>> hung = session.get(hungHost, {}, owner.get());
+        if (!waitUntil([&nameServer] { return nameServer.wasAsked(); }, 5000))
+            std::_Exit(2);
+        // Past a second the process is ended from outside, and not with status 0.
+        ::alarm(1);
+        owner.reset();
+        std::exit(0);
+    };
+    EXPECT_EXIT(quitDuringLookup(), testing::ExitedWithCode(0), "");
+}

@@ -130,6 +130,31 @@ TEST(UserDefaults, WritingKeepsOtherKeysAndHandEditedValues)
     EXPECT_TRUE(std::holds_alternative<UserDefaults::Other>(*reread.object(u"mixed"_s)));
 }
 
+// A settings file its owner made read-only keeps its content, for root too (whom the kernel
+// lets write anything); the run goes on with what it set, and each refused save says so.
+TEST(UserDefaults, ReadOnlyFileIsNeverReplaced)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"defaults.json"_s);
+    const QByteArray pinned = R"({"showPill":false})";
+    writeFile(path, pinned);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+
+    LogCapture capture;
+    UserDefaults defaults(folder.path());
+    defaults.set(u"showPill"_s, true);
+    EXPECT_EQ(defaults.object(u"showPill"_s), UserDefaults::Value(true));
+    EXPECT_EQ(readFile(path), pinned);
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0].level, Log::Level::Error);
+    EXPECT_TRUE(capture.lines()[0].message.contains(path)) << capture.lines()[0].message.toStdString();
+
+    // Writable again, the next save writes everything.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    defaults.set(u"alertScores"_s, false);
+    EXPECT_EQ(UserDefaults(folder.path()).object(u"showPill"_s), UserDefaults::Value(true));
+}
+
 TEST(UserDefaults, CorruptFileIsMovedAsideAndTheStoreStartsEmpty)
 {
     for (const QByteArray &broken : {QByteArray("{\"followedTeams\": {\"$da"), QByteArray("not json"), QByteArray("[1,2]"),
