@@ -12,9 +12,10 @@ QString help()
 {
     return uR"(Usage: quenzo [--balldontlie]
 
-Quenzo follows live sports for the teams and leagues you pick: the current game in a
-small status item at the top of the screen, alerts on scores, turnovers and period
-breaks, and a popover with the day's games, win odds, a team picker and settings.
+Quenzo follows live sports for the teams and leagues you pick: the current game
+in a small status item at the top of the screen, alerts on scores, turnovers and
+period breaks, and a popover with the day's games, win odds, a team picker and
+settings.
 
 Options:
   --balldontlie   NFL and NBA scores from the balldontlie API instead of ESPN
@@ -24,10 +25,19 @@ Options:
 
 Environment:
   BALLDONTLIE_API_KEY  the balldontlie API key; without it, the one stored with
-                       secret-tool store --label=Quenzo service app.quenzo.Quenzo.balldontlie account api-key
+                         secret-tool store --label=Quenzo \
+                           service app.quenzo.Quenzo.balldontlie account api-key
+  BALLDONTLIE_RPM_NFL  with --balldontlie, the most requests a minute for NFL
+                       scores (default 5)
+  BALLDONTLIE_RPM_NBA  with --balldontlie, the most requests a minute for NBA
+                       scores (default 60)
   QUENZO_SERVER        address of a Quenzo server for NFL and NBA scores (used
                        without --balldontlie, or when no API key is found)
-  QUENZO_CONFIG_DIR    the folder of the settings (default ~/.config/quenzo)
+  QUENZO_CONFIG_DIR    the folder of the settings, by default
+                       $XDG_CONFIG_HOME/quenzo (~/.config/quenzo when
+                       XDG_CONFIG_HOME is not set)
+  QUENZO_LOG_STDERR    1: copy the log, which goes to the systemd journal, to
+                       stderr as well (it is copied when stderr is a terminal)
 )"_s;
 }
 

@@ -82,12 +82,16 @@ QString XdgAutostart::execValue(const QString &executablePath)
 
 QByteArray XdgAutostart::desktopEntry(const QString &executablePath)
 {
+    // Version 1.0: every key here is in it, and every validator in use knows it.
     const QString text = u"[Desktop Entry]\n"
                          u"Type=Application\n"
-                         u"Version=1.5\n"
+                         u"Version=1.0\n"
                          u"Name=Quenzo\n"
                          u"Exec="_s
         + execValue(executablePath)
+        + u"\n"
+          u"Icon="_s
+        + QString::fromLatin1(Bundle::identifier)
         + u"\n"
           u"Terminal=false\n"
           u"X-GNOME-Autostart-enabled=true\n"_s;

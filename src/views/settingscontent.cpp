@@ -14,6 +14,11 @@ Row row(RowKind kind, QString title, std::optional<QString> detail, Control cont
     return Row{kind, std::move(title), std::move(detail), control, std::nullopt, true, false};
 }
 
+QString notInstalledNote()
+{
+    return u"Available once Quenzo is installed"_s;
+}
+
 Section section(QString title, std::vector<Row> rows)
 {
     if (!rows.empty())
@@ -34,10 +39,10 @@ std::vector<Section> sections(const Environment &environment)
                               row(RowKind::HoldDuringCalls, u"Hold during calls"_s,
                                   u"While your mic is on or your screen is mirrored"_s),
                           }));
-    out.push_back(section(u"Menu bar"_s,
+    out.push_back(section(u"Top of the screen"_s,
                           {
                               row(RowKind::ShowPill, u"Alert below a hidden item"_s,
-                                  u"When the menu bar is too full to show Quenzo"_s),
+                                  u"When the top of the screen is too full to show Quenzo"_s),
                               row(RowKind::RotateEvery, u"Switch games every"_s, std::nullopt, Control::RotationMenu),
                           }));
 
@@ -51,7 +56,7 @@ std::vector<Section> sections(const Environment &environment)
 
     std::vector<Row> general;
     Row login = row(RowKind::OpenAtLogin, u"Open at login"_s,
-                    environment.installed ? std::nullopt : std::optional<QString>(u"Available once Quenzo is in Applications"_s));
+                    environment.installed ? std::nullopt : std::optional<QString>(notInstalledNote()));
     login.enabled = environment.installed;
     general.push_back(std::move(login));
     if (environment.hasUpdater) {
@@ -74,7 +79,7 @@ std::optional<QString> loginNote(const Bundle &bundle)
 {
     if (bundle.isInstalled())
         return std::nullopt;
-    return u"Available once Quenzo is in Applications"_s;
+    return notInstalledNote();
 }
 
 QString rotationLabel(double seconds)

@@ -72,7 +72,7 @@ struct Environment
     QString version;
 };
 
-/** The four sections, "Alerts", "Menu bar", "Win odds" and "General", in order. */
+/** The four sections, "Alerts", "Top of the screen", "Win odds" and "General", in order. */
 [[nodiscard]] std::vector<Section> sections(const Environment &environment);
 
 /**

@@ -130,7 +130,7 @@ QWidget *SettingsView::buildSections()
         stack->addLayout(column);
     }
 
-    m_approve = new TextButton(tr("Allow Quenzo in Login Items…"), s_linkFont, Color::semantic(Color::Role::Accent), sections);
+    m_approve = new TextButton(tr("Allow Quenzo in Autostart…"), s_linkFont, Color::semantic(Color::Role::Accent), sections);
     connect(m_approve, &QPushButton::clicked, this, [this] {
         LaunchAtLogin::openLoginItemsSettings([](const QUrl &url) { QDesktopServices::openUrl(url); }, m_services.login);
     });

@@ -70,8 +70,33 @@ TEST(CommandLine, HelpNamesTheOptionsAndTheEnvironment)
 {
     const QString help = CommandLine::immediateAnswer({u"quenzo"_s, u"--help"_s}, s_bundle).value_or(QString());
     for (const QString &name : {u"--balldontlie"_s, u"--version"_s, u"--help"_s, u"BALLDONTLIE_API_KEY"_s,
-                                u"QUENZO_SERVER"_s, u"QUENZO_CONFIG_DIR"_s})
+                                u"BALLDONTLIE_RPM_NFL"_s, u"BALLDONTLIE_RPM_NBA"_s, u"QUENZO_SERVER"_s,
+                                u"QUENZO_CONFIG_DIR"_s, u"QUENZO_LOG_STDERR"_s})
         EXPECT_TRUE(help.contains(name)) << name.toStdString();
+    // The settings folder follows XDG_CONFIG_HOME.
+    EXPECT_TRUE(help.contains(u"$XDG_CONFIG_HOME/quenzo"_s)) << help.toStdString();
+}
+
+TEST(CommandLine, HelpFitsAnEightyColumnTerminal)
+{
+    const QString help = CommandLine::immediateAnswer({u"quenzo"_s, u"--help"_s}, s_bundle).value_or(QString());
+    ASSERT_FALSE(help.isEmpty());
+    for (const QString &line : help.split(u'\n'))
+        EXPECT_LE(line.size(), 80) << line.toStdString();
+}
+
+TEST(CommandLine, HelpsSecretToolLinePastesAsTheCommandThatStoresTheKey)
+{
+    const QString help = CommandLine::immediateAnswer({u"quenzo"_s, u"--help"_s}, s_bundle).value_or(QString());
+    // A shell joins a line that ends in a backslash with the next.
+    const QString joined = QString(help).replace(u"\\\n"_s, u" "_s);
+    QString command;
+    for (const QString &line : joined.split(u'\n')) {
+        if (line.trimmed().startsWith(u"secret-tool "_s))
+            command = line.simplified();
+    }
+    // The service and account that the balldontlie feed looks the key up with.
+    EXPECT_EQ(command, u"secret-tool store --label=Quenzo service app.quenzo.Quenzo.balldontlie account api-key"_s);
 }
 
 namespace {

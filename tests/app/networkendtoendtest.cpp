@@ -36,7 +36,7 @@ TEST(NetworkEndToEnd, AnAppStartedOfflineComesOnlineWithTheDefaultRoute)
         }, 15000) && said.contains(line);
     };
 
-    const auto polls = [&] { return server.requestsFor(u"/football/nfl/scoreboard"_s).size(); };
+    const auto polls = [&] { return setUp.server.requestsFor(u"/football/nfl/scoreboard"_s).size(); };
     ASSERT_TRUE(saidLine("quenzo [default] network offline\n")) << said.toStdString();
     // The first tick polls before the first path arrives, as at every start; the next poll
     // would be minutes away.

@@ -1,5 +1,6 @@
 #include "services/loginitems.h"
 
+#include "support/desktopentry.h"
 #include "support/temporaryhome.h"
 
 #include <QDir>
@@ -12,85 +13,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-/**
- * Reads an Exec value back the way a desktop environment does: string escapes first,
- * then the quoting into arguments, then "%%" as a literal percent sign.
- */
-QStringList execArguments(const QString &value)
-{
-    QString unescaped;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] == u'\\' && i + 1 < value.size()) {
-            const QChar next = value[++i];
-            if (next == u's')
-                unescaped += u' ';
-            else if (next == u'n')
-                unescaped += u'\n';
-            else if (next == u't')
-                unescaped += u'\t';
-            else if (next == u'r')
-                unescaped += u'\r';
-            else if (next == u'\\')
-                unescaped += u'\\';
-            else
-                unescaped += QString(u'\\') + next;
-        } else
-            unescaped += value[i];
-    }
-
-    QStringList arguments;
-    QString current;
-    bool inQuotes = false;
-    bool started = false;
-    for (qsizetype i = 0; i < unescaped.size(); ++i) {
-        const QChar c = unescaped[i];
-        if (inQuotes) {
-            if (c == u'\\' && i + 1 < unescaped.size()
-                && QStringView(u"\"`$\\").contains(unescaped[i + 1]))
-                current += unescaped[++i];
-            else if (c == u'"')
-                inQuotes = false;
-            else
-                current += c;
-        } else if (c == u'"') {
-            inQuotes = true;
-            started = true;
-        } else if (c == u' ') {
-            if (started)
-                arguments << current;
-            current.clear();
-            started = false;
-        } else {
-            current += c;
-            started = true;
-        }
-    }
-    EXPECT_FALSE(inQuotes) << "unterminated quote in " << value.toStdString();
-    if (started)
-        arguments << current;
-    for (QString &argument : arguments)
-        argument.replace(u"%%"_s, u"%"_s);
-    return arguments;
-}
-
-/** The key=value lines of the one group of an entry; fails the test on anything else. */
-QMap<QString, QString> entryKeys(const QByteArray &text)
-{
-    QMap<QString, QString> keys;
-    const QStringList lines = QString::fromUtf8(text).split(u'\n', Qt::SkipEmptyParts);
-    EXPECT_FALSE(lines.isEmpty());
-    if (lines.isEmpty())
-        return keys;
-    EXPECT_EQ(lines.first(), u"[Desktop Entry]"_s);
-    for (const QString &line : lines.mid(1)) {
-        const qsizetype equals = line.indexOf(u'=');
-        EXPECT_GT(equals, 0) << line.toStdString();
-        EXPECT_FALSE(keys.contains(line.left(equals))) << "repeated key " << line.toStdString();
-        keys.insert(line.left(equals), line.mid(equals + 1));
-    }
-    return keys;
-}
 
 struct ExecCase
 {
@@ -108,11 +30,25 @@ class AutostartExec : public testing::TestWithParam<ExecCase>
 TEST_P(AutostartExec, NamesExactlyTheExecutable)
 {
     const QString &executable = GetParam().executable;
-    const QMap<QString, QString> keys = entryKeys(XdgAutostart::desktopEntry(executable));
+    const QMap<QString, QString> keys = DesktopEntry::keys(XdgAutostart::desktopEntry(executable));
     EXPECT_EQ(keys.value(u"Type"_s), u"Application"_s);
     EXPECT_EQ(keys.value(u"Name"_s), u"Quenzo"_s);
     ASSERT_TRUE(keys.contains(u"Exec"_s));
-    EXPECT_EQ(execArguments(keys.value(u"Exec"_s)), QStringList{executable});
+    EXPECT_EQ(DesktopEntry::execArguments(keys.value(u"Exec"_s)), QStringList{executable});
+    // The icon the application menu's entry installs.
+    EXPECT_EQ(keys.value(u"Icon"_s), u"app.quenzo.Quenzo"_s);
+}
+
+TEST_P(AutostartExec, IsCleanForTheDesktopEntryValidator)
+{
+    TemporaryHome home;
+    XdgAutostart autostart(XdgAutostart::defaultFolder(), GetParam().executable);
+    ASSERT_EQ(autostart.registerApp(), std::nullopt);
+    const std::optional<DesktopEntry::Verdict> verdict = DesktopEntry::validate(autostart.entryPath());
+    if (!verdict)
+        GTEST_SKIP() << "desktop-file-validate is not installed (desktop-file-utils)";
+    EXPECT_EQ(verdict->exitCode, 0);
+    EXPECT_EQ(verdict->output, QString()) << verdict->output.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, AutostartExec,

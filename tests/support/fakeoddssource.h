@@ -14,6 +14,47 @@
 #include <optional>
 #include <vector>
 
+namespace FakeOddsScript {
+
+// Outside the fake: of a nested class template with a default member initializer, first
+// used while the class around it is still incomplete (as the type of a field), Clang 14
+// emits neither the functions that use it nor its own assignment.
+
+template<typename T>
+struct Answer
+{
+    T value;
+    std::chrono::milliseconds delay{0};
+};
+
+template<typename T>
+struct Script
+{
+    std::deque<Answer<T>> queued;
+    std::optional<Answer<T>> standing;
+};
+
+template<typename T>
+Answer<T> next(Script<T> &script)
+{
+    if (!script.queued.empty()) {
+        Answer<T> answer = std::move(script.queued.front());
+        script.queued.pop_front();
+        return answer;
+    }
+    return script.standing.value_or(Answer<T>{});
+}
+
+template<typename T>
+QCoro::Task<T> answer(Answer<T> answer)
+{
+    if (answer.delay.count() > 0)
+        co_await QCoro::sleepFor(answer.delay);
+    co_return std::move(answer.value);
+}
+
+} // namespace FakeOddsScript
+
 /**
  * Answers from scripts: one-shot answers first in the order queued, then the standing
  * answer, else nothing (an odds feed never fails, it answers empty). Every call is
@@ -42,7 +83,7 @@ public:
     }
     void setOdds(QHash<QString, Odds> odds, std::chrono::milliseconds delay = {})
     {
-        m_odds.standing = Answer<QHash<QString, Odds>>{stamped(std::move(odds)), delay};
+        m_odds.standing = FakeOddsScript::Answer<QHash<QString, Odds>>{stamped(std::move(odds)), delay};
     }
     /** A history for one game. */
     void queueHistory(const QString &gameId, std::vector<OddsPoint> points, std::chrono::milliseconds delay = {})
@@ -51,7 +92,7 @@ public:
     }
     void setHistory(const QString &gameId, std::vector<OddsPoint> points, std::chrono::milliseconds delay = {})
     {
-        m_histories[gameId].standing = Answer<std::vector<OddsPoint>>{std::move(points), delay};
+        m_histories[gameId].standing = FakeOddsScript::Answer<std::vector<OddsPoint>>{std::move(points), delay};
     }
 
     const std::vector<OddsCall> &oddsCalls() const { return m_oddsCalls; }
@@ -70,30 +111,16 @@ public:
         for (const Game &game : games)
             call.gameIds.push_back(game.id);
         m_oddsCalls.push_back(std::move(call));
-        return answer(next(m_odds));
+        return FakeOddsScript::answer(FakeOddsScript::next(m_odds));
     }
 
     QCoro::Task<std::vector<OddsPoint>> history(Game game, QDateTime since) const override
     {
         m_historyCalls.push_back({game.id, since});
-        return answer(next(m_histories[game.id]));
+        return FakeOddsScript::answer(FakeOddsScript::next(m_histories[game.id]));
     }
 
 private:
-    template<typename T>
-    struct Answer
-    {
-        T value;
-        std::chrono::milliseconds delay{0};
-    };
-
-    template<typename T>
-    struct Script
-    {
-        std::deque<Answer<T>> queued;
-        std::optional<Answer<T>> standing;
-    };
-
     QHash<QString, Odds> stamped(QHash<QString, Odds> odds) const
     {
         for (Odds &value : odds)
@@ -101,29 +128,10 @@ private:
         return odds;
     }
 
-    template<typename T>
-    static Answer<T> next(Script<T> &script)
-    {
-        if (!script.queued.empty()) {
-            Answer<T> answer = std::move(script.queued.front());
-            script.queued.pop_front();
-            return answer;
-        }
-        return script.standing.value_or(Answer<T>{});
-    }
-
-    template<typename T>
-    static QCoro::Task<T> answer(Answer<T> answer)
-    {
-        if (answer.delay.count() > 0)
-            co_await QCoro::sleepFor(answer.delay);
-        co_return std::move(answer.value);
-    }
-
     Odds::Source m_source;
     // The interface's operations are const; the scripts and records are test bookkeeping.
-    mutable Script<QHash<QString, Odds>> m_odds;
-    mutable QHash<QString, Script<std::vector<OddsPoint>>> m_histories;
+    mutable FakeOddsScript::Script<QHash<QString, Odds>> m_odds;
+    mutable QHash<QString, FakeOddsScript::Script<std::vector<OddsPoint>>> m_histories;
     mutable std::vector<OddsCall> m_oddsCalls;
     mutable std::vector<HistoryCall> m_historyCalls;
 };

@@ -73,9 +73,9 @@ TEST(SettingsSections, TheFourCardsInOrderWithTheirRows)
                                          "Quarter breaks|NBA end of quarter, halftime and final||",
                                          "Hold during calls|While your mic is on or your screen is mirrored|last|",
                                      }));
-    EXPECT_EQ(sections[1].title, u"Menu bar"_s);
+    EXPECT_EQ(sections[1].title, u"Top of the screen"_s);
     EXPECT_EQ(describe(sections[1]), (std::vector<std::string>{
-                                         "Alert below a hidden item|When the menu bar is too full to show Quenzo||",
+                                         "Alert below a hidden item|When the top of the screen is too full to show Quenzo||",
                                          "Switch games every|-|last|",
                                      }));
     EXPECT_EQ(sections[1].rows[1].control, SettingsContent::Control::RotationMenu);
@@ -98,7 +98,7 @@ TEST(SettingsSections, OutsideAnInstalledCopyOpenAtLoginIsTheOnlyGeneralRowAndCa
     const std::vector<Section> sections = SettingsContent::sections({.installed = false, .hasUpdater = false, .version = u"dev"_s});
     ASSERT_EQ(sections.size(), 4u);
     EXPECT_EQ(describe(sections[3]),
-              std::vector<std::string>{"Open at login|Available once Quenzo is in Applications|last|disabled"});
+              std::vector<std::string>{"Open at login|Available once Quenzo is installed|last|disabled"});
 }
 
 TEST(SettingsSections, WithoutAnUpdaterOpenAtLoginIsLast)
@@ -126,7 +126,7 @@ TEST_P(LoginNote, OnlyACopyThatIsNotInstalledGetsTheNote)
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, LoginNote,
-                         testing::Values(NoteCase{"BuildTree", std::nullopt, u"Available once Quenzo is in Applications"_s},
+                         testing::Values(NoteCase{"BuildTree", std::nullopt, u"Available once Quenzo is installed"_s},
                                          NoteCase{"InstalledInUsr", u"/usr"_s, std::nullopt},
                                          NoteCase{"InstalledInTheHomeFolder", u"/home/fan/.local"_s, std::nullopt}));
 

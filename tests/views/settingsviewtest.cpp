@@ -109,7 +109,7 @@ TEST_F(SettingsViewTest, WithoutAnUpdaterThereAreNoUpdateRows)
     SwitchButton *login = findSwitch(*view, u"Open at login"_s);
     ASSERT_NE(login, nullptr);
     EXPECT_TRUE(login->isEnabled());
-    EXPECT_EQ(findLabel(*view, u"Available once Quenzo is in Applications"_s), nullptr);
+    EXPECT_EQ(findLabel(*view, u"Available once Quenzo is installed"_s), nullptr);
 }
 
 TEST_F(SettingsViewTest, OutsideAnInstalledCopyOpenAtLoginCannotBeSwitched)
@@ -119,7 +119,7 @@ TEST_F(SettingsViewTest, OutsideAnInstalledCopyOpenAtLoginCannotBeSwitched)
     SwitchButton *login = findSwitch(*view, u"Open at login"_s);
     ASSERT_NE(login, nullptr);
     EXPECT_FALSE(login->isEnabled());
-    EXPECT_NE(findLabel(*view, u"Available once Quenzo is in Applications"_s), nullptr);
+    EXPECT_NE(findLabel(*view, u"Available once Quenzo is installed"_s), nullptr);
     login->click();
     EXPECT_EQ(loginItems.registerCalls, 0);
 }
@@ -130,7 +130,7 @@ TEST_F(SettingsViewTest, OpenAtLoginAwaitingApprovalReturnsToOffAndOffersTheAppr
     auto view = make(installedBundle());
     view->show();
     SwitchButton *login = findSwitch(*view, u"Open at login"_s);
-    QPushButton *approve = findButton(*view, u"Allow Quenzo in Login Items…"_s);
+    QPushButton *approve = findButton(*view, u"Allow Quenzo in Autostart…"_s);
     ASSERT_NE(login, nullptr);
     ASSERT_NE(approve, nullptr);
     EXPECT_FALSE(approve->isVisible());
