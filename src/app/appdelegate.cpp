@@ -8,13 +8,17 @@
 #include "menubar/statuscontroller.h"
 #include "menubar/updateoffer.h"
 #include "model/oddssource.h"
+#include "platform/gui/statusitem.h"
+#include "platform/urlsession.h"
 #include "platform/userdefaults.h"
 #include "services/launchatlogin.h"
 #include "services/presence.h"
 #include "services/scoremodel.h"
 #include "services/updater.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QTimer>
 
 AppDelegate::AppDelegate(bool balldontlie, QObject *parent)
     : QObject(parent)
@@ -33,10 +37,47 @@ xcb_connection_t *x11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
+/**
+ * Calls `then` once: when `widget` is first painted (it is on the screen) or after
+ * `latest`, whichever comes first.
+ */
+class OnFirstPaint : public QObject
+{
+public:
+    OnFirstPaint(QWidget *widget, std::chrono::milliseconds latest, std::function<void()> then)
+        : QObject(widget)
+        , m_then(std::move(then))
+    {
+        widget->installEventFilter(this);
+        QTimer::singleShot(latest, this, [this] { fire(); });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            QMetaObject::invokeMethod(this, [this] { fire(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void fire()
+    {
+        if (m_then)
+            std::exchange(m_then, {})();
+        deleteLater();
+    }
+
+    std::function<void()> m_then;
+};
+
 } // namespace
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    // The network's libraries load once the status item is up: the first poll can wait
+    // those few milliseconds, the item should not.
+    UrlSession::deferTransport();
     // The key is looked up only when the command line asks for the balldontlie API.
     const FeedChoice::Inputs inputs{QProcessEnvironment::systemEnvironment(), Bundle::main(), Balldontlie::publicRoot(),
                                     [] { return Balldontlie::storedKey(); }};
@@ -68,6 +109,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // the desktop buses): that tick changes nothing the item's first rendering reads, and
     // the user sees the item sooner.
     m_status = std::make_unique<StatusController>(*m_model, false);
+    new OnFirstPaint(&m_status->item(), std::chrono::seconds(2), [] { UrlSession::loadTransport(); });
     // Mirroring is learnt from the server's notifications on the application's own
     // connection: no wait on connecting to an unreachable display, and no request while
     // nothing changes.

@@ -123,11 +123,11 @@ public:
      */
     void watchUntilReleased(const QByteArray &body) { m_handedOut.push_back(body); }
 
-private:
-    Multi()
+    /** Has libcurl loaded, once. */
+    void load()
     {
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+        if (std::exchange(m_loadStarted, true))
+            return;
         try {
             std::thread([this] {
                 std::variant<CurlLibrary, QString> loaded = CurlLibrary::load();
@@ -137,6 +137,18 @@ private:
             // No thread to spare: loaded on the spot.
             QMetaObject::invokeMethod(&m_timer, [this] { ready(CurlLibrary::load()); }, Qt::QueuedConnection);
         }
+    }
+
+    /** Whether exchanges wait for `load()` rather than have it called. */
+    static inline bool s_deferred = false;
+
+private:
+    Multi()
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+        if (!s_deferred)
+            load();
     }
 
     void ready(const std::variant<CurlLibrary, QString> &loaded)
@@ -246,6 +258,7 @@ private:
             malloc_trim(0);
     }
 
+    bool m_loadStarted = false;
     bool m_loading = true;
     /** Why libcurl is not there; every exchange fails with it. */
     QString m_failure;
@@ -328,6 +341,17 @@ HttpTransfer::HttpTransfer(Request request) : m_request(std::move(request))
                      [this] { abort(UrlError::make(UrlError::Code::TimedOut, m_request.url.host())); });
     m_silence.start(m_request.silence);
     Multi::shared().enqueue(this);
+}
+
+void HttpTransfer::deferLibrary()
+{
+    Multi::s_deferred = true;
+}
+
+void HttpTransfer::loadLibrary()
+{
+    Multi::s_deferred = false;
+    Multi::shared().load();
 }
 
 void HttpTransfer::failToStart(const QString &why)

@@ -57,6 +57,14 @@ public:
     /** Ends the exchange now, closing its connection, with `error` as its outcome. */
     void abort(UrlError error);
 
+    /**
+     * From now until `loadLibrary()`, exchanges wait for libcurl instead of having it
+     * loaded; called before the first exchange, it has no effect later.
+     */
+    static void deferLibrary();
+    /** Has libcurl loaded now, off the main thread, unless it is in or on its way. */
+    static void loadLibrary();
+
     /** What `co_await transfer.outcome()` waits for. */
     struct Awaiter
     {

@@ -45,6 +45,16 @@ UrlSession::UrlSession(std::chrono::milliseconds timeout, std::chrono::milliseco
 {
 }
 
+void UrlSession::deferTransport()
+{
+    HttpTransfer::deferLibrary();
+}
+
+void UrlSession::loadTransport()
+{
+    HttpTransfer::loadLibrary();
+}
+
 QByteArray UrlSession::userAgent()
 {
     return "Quenzo/" + Bundle::main().version().toUtf8();

@@ -68,6 +68,15 @@ public:
     [[nodiscard]] static std::optional<QString> redirectRefusal(const QUrl &from, const QUrl &to,
                                                                 bool carriesCredentials);
 
+    /**
+     * Requests made from now on wait, until `loadTransport()`, for the transport's library
+     * to be loaded: at start-up, so that it and the libraries it brings load after the
+     * first window is on the screen rather than before. Has no effect after a request.
+     */
+    static void deferTransport();
+    /** Loads the transport's library now, off the main thread, unless it is in or on its way. */
+    static void loadTransport();
+
     std::chrono::milliseconds timeout() const { return m_timeout; }
     std::chrono::milliseconds deadline() const { return m_deadline; }
     /** "Quenzo/<version>". */

@@ -690,3 +690,25 @@ TEST(UrlSessionHungLookupDeathTest, QuittingEndsTheProcessAtOnce)
     };
     EXPECT_EXIT(quitDuringLookup(), testing::ExitedWithCode(0), "");
 }
+
+// At start-up the transport's library may wait for the first window: requests made meanwhile
+// wait with it, and go out once it is loaded. Run in a process of its own, where nothing has
+// loaded the library yet.
+TEST(UrlSessionDeathTest, RequestsWaitForADeferredTransport)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto deferThenLoad = [] {
+        FixtureServer server;
+        server.route(u"/ok"_s, 200, "{}");
+        UrlSession::deferTransport();
+        UrlSession session;
+        QCoro::Task<Result<HttpResponse>> waiting = session.get(QUrl(server.base() + u"ok"_s));
+        waitUntil([] { return false; }, 300);
+        if (!server.requests().empty())
+            std::_Exit(2);
+        UrlSession::loadTransport();
+        const Result<HttpResponse> response = awaitTask(std::move(waiting));
+        std::exit(response.ok() && response->body == "{}" ? 0 : 3);
+    };
+    EXPECT_EXIT(deferThenLoad(), testing::ExitedWithCode(0), "");
+}
