@@ -244,8 +244,20 @@ void X11::DesktopWatch::takeEvents(bool queuedOnly)
     Changes changes;
     while (xcb_generic_event_t *event = queuedOnly ? xcb_poll_for_queued_event(m_connection) : xcb_poll_for_event(m_connection)) {
         const Changes each = changesOf(*event, m_root, watched);
-        if ((event->response_type & 0x7F) == XCB_DESTROY_NOTIFY)
+        // A window shown, reparented or gone is looked at afresh: its type may have been set since.
+        switch (event->response_type & 0x7F) {
+        case XCB_MAP_NOTIFY:
+            m_docks.erase(reinterpret_cast<const xcb_map_notify_event_t *>(event)->window);
+            break;
+        case XCB_REPARENT_NOTIFY:
+            m_docks.erase(reinterpret_cast<const xcb_reparent_notify_event_t *>(event)->window);
+            break;
+        case XCB_DESTROY_NOTIFY:
             m_docks.erase(reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window);
+            break;
+        default:
+            break;
+        }
         changes.stacking = changes.stacking || each.stacking;
         changes.struts = changes.struts || each.struts;
         std::free(event);
@@ -343,7 +355,7 @@ void X11::DesktopWatch::classify(const std::vector<std::uint32_t> &windows, std:
         return reply ? QByteArray(static_cast<const char *>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply))
                      : QByteArray();
     };
-    const QByteArray ownClass = own ? classOf(replyTo(c, &xcb_get_property_reply, ownClassCookie).get()) : QByteArray();
+    const QByteArray ownClass = classOf(replyTo(c, &xcb_get_property_reply, ownClassCookie).get());
     for (std::size_t i = 0; i < unseen.size(); ++i) {
         auto type = replyTo(c, &xcb_get_property_reply, cookies[i].first);
         auto windowClass = replyTo(c, &xcb_get_property_reply, cookies[i].second);
