@@ -243,6 +243,13 @@ public:
     {
         m_window = client.createWindow(QRect(0, 0, wholeScreen.width(), height), 0x3c4b5a);
         client.setAtoms(m_window, "_NET_WM_WINDOW_TYPE", {u"_NET_WM_WINDOW_TYPE_DOCK"_s});
+        // Where it asked to be, as panels say it: else the window manager places it as it likes.
+        const std::uint32_t userPositionAndSize = 1 | 2;
+        std::vector<std::uint32_t> hints(18, 0);
+        hints[0] = userPositionAndSize;
+        hints[3] = std::uint32_t(wholeScreen.width());
+        hints[4] = std::uint32_t(height);
+        client.setCardinals(m_window, "WM_NORMAL_HINTS", hints, "WM_SIZE_HINTS");
         reserve(height);
     }
     ~TopPanel() { m_client.destroyWindow(m_window); }
@@ -295,7 +302,9 @@ TEST_F(StatusControllerOnADesktop, BesideATopPanelItSitsJustBelowItAndComesBackU
     client.setMapped(panel->window(), true);
     client.raise(panel->window());
     EXPECT_TRUE(waitUntil([&] { return placedAt(30); })) << where();
-    EXPECT_GE(item.geometry().top(), 30);
+    // Right below the panel, which lies where it asked to be.
+    EXPECT_EQ(client.geometryOf(panel->window()), QRect(0, 0, wholeScreen.width(), 30));
+    EXPECT_FALSE(client.geometryOf(panel->window()).intersects(item.geometry()));
     saveScreenshot(client.grabScreen().copy(0, 0, 1280, 80), u"statusitem-below-a-top-panel"_s);
 
     // The panel grows.
@@ -328,6 +337,7 @@ Game liveFootball(const char *away, qint64 awayScore, const char *home, qint64 h
     game.home.score = homeScore;
     game.period = period;
     game.displayClock = QString::fromLatin1(clock);
+    game.shortDetail = game.displayClock + u" - "_s + QString::number(period) + u"th"_s;
     game.away.team.color = u"5a1414"_s;
     game.home.team.color = u"004c54"_s;
     return game;

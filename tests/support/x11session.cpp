@@ -498,11 +498,12 @@ void roundTrip(xcb_connection_t *c)
 
 } // namespace
 
-void X11Client::setCardinals(std::uint32_t window, const char *property, const std::vector<std::uint32_t> &values) const
+void X11Client::setCardinals(std::uint32_t window, const char *property, const std::vector<std::uint32_t> &values,
+                             const char *type) const
 {
     if (!m_connection)
         return;
-    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom(property), XCB_ATOM_CARDINAL, 32,
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom(property), atom(type), 32,
                         std::uint32_t(values.size()), values.data());
     roundTrip(m_connection);
 }

@@ -132,8 +132,9 @@ public:
     /** Sets an ATOM property to the named atoms; for the hints a window carries before it is mapped. */
     void setAtoms(std::uint32_t window, const char *property, const std::vector<QString> &names) const;
 
-    /** Sets a CARDINAL property, as a panel sets its struts. */
-    void setCardinals(std::uint32_t window, const char *property, const std::vector<std::uint32_t> &values) const;
+    /** Sets a property of 32-bit values, CARDINAL unless `type` names another, as a panel sets its struts. */
+    void setCardinals(std::uint32_t window, const char *property, const std::vector<std::uint32_t> &values,
+                      const char *type = "CARDINAL") const;
 
     /** A plain window of this client's, filled with `colour` (0xRRGGBB), not yet mapped. */
     [[nodiscard]] std::uint32_t createWindow(const QRect &geometry, std::uint32_t colour) const;
