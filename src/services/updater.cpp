@@ -141,7 +141,7 @@ QCoro::Task<> UpdaterController::runCheck(bool scheduled)
         if (m_configuration.feedAddress.trimmed().isEmpty())
             fail(u"no update feed address"_s, scheduled);
         else
-            fail(u"the update feed address %1 is not an https address"_s.arg(m_configuration.feedAddress), scheduled);
+            fail(u"the update feed address <%1> is not an https address"_s.arg(m_configuration.feedAddress), scheduled);
         finishCheck();
         co_return;
     }
@@ -154,7 +154,8 @@ QCoro::Task<> UpdaterController::runCheck(bool scheduled)
     if (!response) {
         fail(response.error().description(), scheduled);
     } else if (response->status != 200) {
-        fail(u"HTTP status %1 from %2"_s.arg(response->status).arg(url.toDisplayString()), scheduled);
+        // Addresses stand in angle brackets, so the full stop of the sentence they end is no part of them.
+        fail(u"HTTP status %1 from <%2>"_s.arg(response->status).arg(url.toDisplayString()), scheduled);
     } else if (const Result<UpdateCheck::Release> release = UpdateCheck::parseFeed(response->body); !release) {
         fail(release.error().description(), scheduled);
     } else if (const auto order = UpdateCheck::compareVersions(release->version, m_configuration.currentVersion); !order) {

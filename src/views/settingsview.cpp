@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 using SettingsContent::Control;
 using SettingsContent::Row;
@@ -183,11 +185,21 @@ QWidget *SettingsView::buildControl(const Row &row)
         return m_rotation;
     }
     if (row.control == Control::CheckNowButton) {
-        auto *check = new FocusMarkedButton(tr("Check Now"), this);
+        auto *check = new FocusMarkedButton(tr("Checking\u2026"), this);
         check->setFont(Fonts::qfont(s_smallControlFont));
         check->setAutoDefault(false);
-        check->setEnabled(m_updater.canCheck());
-        connect(&m_updater, &Updater::canCheckChanged, check, &QWidget::setEnabled);
+        // Wide enough for either label, so the row does not jump when a check starts.
+        const int checkingWidth = check->sizeHint().width();
+        check->setText(tr("Check Now"));
+        check->setMinimumWidth(std::max(checkingWidth, check->sizeHint().width()));
+        // A check can take seconds: while one runs the button says so and starts no other. The
+        // updater shows its answer before it can check again, so the label lasts until then.
+        const auto showState = [this, check](bool canCheck) {
+            check->setEnabled(canCheck);
+            check->setText(canCheck ? tr("Check Now") : tr("Checking\u2026"));
+        };
+        showState(m_updater.canCheck());
+        connect(&m_updater, &Updater::canCheckChanged, check, showState);
         connect(check, &QPushButton::clicked, this, [this] {
             if (UpdaterController *controller = m_updater.controller())
                 controller->checkForUpdates();

@@ -164,6 +164,8 @@ TEST(StatusItemEndToEnd, ShowsTheGameReservesItsStripAndOpensThePopover)
     EXPECT_EQ(strut[2], 22u);
     EXPECT_EQ(strut[8], std::uint32_t(item->geometry.left()));
     EXPECT_EQ(strut[9], std::uint32_t(item->geometry.right()));
+    // Window managers that read only the older hint (fluxbox) keep the strip clear too.
+    EXPECT_EQ(screen.cardinals(item->id, "_NET_WM_STRUT"), (std::vector<std::uint32_t>{0, 0, 22, 0}));
     const std::vector<QString> states = screen.atomNames(item->id, "_NET_WM_STATE");
     EXPECT_NE(std::find(states.begin(), states.end(), u"_NET_WM_STATE_SKIP_TASKBAR"_s), states.end());
 

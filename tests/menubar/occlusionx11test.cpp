@@ -160,7 +160,7 @@ TEST_F(OcclusionOnX11, APillShownAgainComesAboveAWindowMappedSinceItsLastShow)
     screen.destroyWindow(cover);
 }
 
-TEST(CoverWatchOnX11, ReadsTheStackingOrderOnChangesOnlyAndSeesAWindowOverTheStrip)
+TEST(DesktopWatchOnX11, ReadsTheStackingOrderOnChangesOnlyAndSeesAWindowOverTheStrip)
 {
     X11Client screen(qEnvironmentVariable("DISPLAY"));
     ASSERT_TRUE(screen.isConnected());
@@ -168,7 +168,7 @@ TEST(CoverWatchOnX11, ReadsTheStackingOrderOnChangesOnlyAndSeesAWindowOverTheStr
     strip.setGeometry(900, 0, 100, 22);
     strip.show();
     ASSERT_NE(strip.windowHandle(), nullptr);
-    X11::CoverWatch watch(*strip.windowHandle());
+    X11::DesktopWatch watch(*strip.windowHandle());
     ASSERT_TRUE(waitUntil([&] { return isViewable(screen, std::uint32_t(strip.winId())) && watch.queryCount() > 0; }, 5000));
     settle(300);
     EXPECT_FALSE(watch.isCovered());

@@ -1,12 +1,15 @@
 // The status item on a desktop as users have one (Xorg's dummy driver with RandR screens,
 // openbox): it keeps to the top edge of the primary screen and reserves its own strip and no
 // more through changes of resolution, of the primary screen and of the screens themselves;
-// two items do not push each other down; and started under a full-screen window, the first
-// visibility line already says that it is covered.
+// two items do not push each other down; beside a desktop panel at the top it sits just
+// below the panel and comes back up when the panel goes; started under a full-screen
+// window, the first visibility line already says that it is covered; and at any scale
+// factor (CTest runs these at 1.25, 1.5 and 1.75 too) a title that fits is shown whole.
 
 #include "menubar/statuscontroller.h"
 #include "menubar/statustest.h"
 #include "platform/gui/statusitem.h"
+#include "support/samplegames.h"
 #include "support/screenshots.h"
 #include "support/waituntil.h"
 #include "support/x11session.h"
@@ -229,3 +232,177 @@ TEST_F(StatusControllerOnADesktop, StartedUnderAFullScreenWindowItsFirstVisibili
     EXPECT_EQ(lines(), std::vector<QString>{u"status item hidden: occluded"_s});
     client.destroyWindow(film);
 }
+
+namespace {
+
+/** A stand-in for a desktop panel across the top of the screen: a dock that reserves the top of it. */
+class TopPanel
+{
+public:
+    TopPanel(const X11Client &client, int height) : m_client(client)
+    {
+        m_window = client.createWindow(QRect(0, 0, wholeScreen.width(), height), 0x3c4b5a);
+        client.setAtoms(m_window, "_NET_WM_WINDOW_TYPE", {u"_NET_WM_WINDOW_TYPE_DOCK"_s});
+        // Where it asked to be, as panels say it: else the window manager places it as it likes.
+        const std::uint32_t userPositionAndSize = 1 | 2;
+        std::vector<std::uint32_t> hints(18, 0);
+        hints[0] = userPositionAndSize;
+        hints[3] = std::uint32_t(wholeScreen.width());
+        hints[4] = std::uint32_t(height);
+        client.setCardinals(m_window, "WM_NORMAL_HINTS", hints, "WM_SIZE_HINTS");
+        reserve(height);
+    }
+    ~TopPanel() { m_client.destroyWindow(m_window); }
+    TopPanel(const TopPanel &) = delete;
+    TopPanel &operator=(const TopPanel &) = delete;
+
+    /** Reserves the top `height` pixels across the screen, in both hints, as panels do. */
+    void reserve(int height) const
+    {
+        const auto top = std::uint32_t(height);
+        const auto last = std::uint32_t(wholeScreen.width() - 1);
+        m_client.setCardinals(m_window, "_NET_WM_STRUT_PARTIAL", {0, 0, top, 0, 0, 0, 0, 0, 0, last, 0, 0});
+        m_client.setCardinals(m_window, "_NET_WM_STRUT", {0, 0, top, 0});
+    }
+    [[nodiscard]] std::uint32_t window() const { return m_window; }
+
+private:
+    const X11Client &m_client;
+    std::uint32_t m_window = 0;
+};
+
+} // namespace
+
+TEST_F(StatusControllerOnADesktop, BesideATopPanelItSitsJustBelowItAndComesBackUpWhenItGoes)
+{
+    X11Client client(display());
+    ASSERT_TRUE(client.isConnected());
+    build({Engine::followedTeam("nfl", "1", "AWY")});
+    StatusController controller(*model, false, environment());
+    const StatusItemWindow &item = controller.item();
+    const auto id = std::uint32_t(item.winId());
+    const auto lines = [&] { return Engine::linesStartingWith(log, u"status item"_s); };
+    // Where it is, what it reserves in both hints, and what the window manager leaves maximised windows.
+    const auto placedAt = [&](int top) {
+        const QRect frame = item.geometry();
+        return frame == topRight(wholeScreen, frame.width()).translated(0, top)
+            && client.cardinals(id, "_NET_WM_STRUT_PARTIAL") == strutOf(frame)
+            && client.cardinals(id, "_NET_WM_STRUT") == std::vector<std::uint32_t>{0, 0, std::uint32_t(top + 22), 0}
+            && workAreaTop(client) == top + 22;
+    };
+    const auto where = [&] {
+        const std::vector<std::uint32_t> strut = client.cardinals(id, "_NET_WM_STRUT");
+        return describe(item.geometry()) + ", strut top " + (strut.size() == 4 ? std::to_string(strut[2]) : "none")
+            + ", work area top " + std::to_string(workAreaTop(client));
+    };
+    ASSERT_TRUE(waitUntil([&] { return placedAt(0) && !lines().empty(); })) << where();
+
+    // A panel comes up across the top and is raised, as taskbars raise themselves.
+    auto panel = std::make_unique<TopPanel>(client, 30);
+    client.setMapped(panel->window(), true);
+    client.raise(panel->window());
+    EXPECT_TRUE(waitUntil([&] { return placedAt(30); })) << where();
+    // Right below the panel, which lies where it asked to be.
+    EXPECT_EQ(client.geometryOf(panel->window()), QRect(0, 0, wholeScreen.width(), 30));
+    EXPECT_FALSE(client.geometryOf(panel->window()).intersects(item.geometry()));
+    saveScreenshot(client.grabScreen().copy(0, 0, 1280, 80), u"statusitem-below-a-top-panel"_s);
+
+    // The panel grows.
+    panel->reserve(40);
+    EXPECT_TRUE(waitUntil([&] { return placedAt(40); })) << where();
+
+    // And goes: the item is back at the top edge.
+    panel.reset();
+    EXPECT_TRUE(waitUntil([&] { return placedAt(0); })) << where();
+    // Seen all along: a few renders later it has never been called hidden.
+    waitUntil([] { return false; }, 600);
+    EXPECT_EQ(lines(), std::vector<QString>{u"status item visible"_s});
+}
+
+namespace {
+
+struct TitleCase
+{
+    const char *name;
+    Game game;
+};
+QUENZO_PRINT_CASE_BY_NAME(TitleCase)
+
+/** A live NFL game between two teams, `period` and `clock` into it. */
+Game liveFootball(const char *away, qint64 awayScore, const char *home, qint64 homeScore, int period, const char *clock)
+{
+    Game game = Sample::matchup(u"501"_s, u"nfl"_s, QString::fromLatin1(away), QString::fromLatin1(home),
+                                Sample::utc(2026, 12, 13, 18), GameState::Live);
+    game.away.score = awayScore;
+    game.home.score = homeScore;
+    game.period = period;
+    game.displayClock = QString::fromLatin1(clock);
+    game.shortDetail = game.displayClock + u" - "_s + QString::number(period) + u"th"_s;
+    game.away.team.color = u"5a1414"_s;
+    game.home.team.color = u"004c54"_s;
+    return game;
+}
+
+Game withPossession(Game game)
+{
+    game.possessionTeamId = game.home.team.id;
+    return game;
+}
+
+Game beforeKickOff()
+{
+    return Sample::kcAtBuf();
+}
+
+Game final(Game game)
+{
+    game.state = GameState::Post;
+    game.shortDetail = u"Final"_s;
+    return game;
+}
+
+class TitlesAtAnyScale : public StatusControllerOnADesktop, public ::testing::WithParamInterface<TitleCase>
+{
+};
+
+} // namespace
+
+TEST_P(TitlesAtAnyScale, ATitleThatFitsIsShownWholeAndNeverCrowdedOut)
+{
+    X11Client client(display());
+    ASSERT_TRUE(client.isConnected());
+    build({Engine::followedTeam("nfl", "1", "AWY")});
+    const Game &game = GetParam().game;
+    model->setGames({game});
+    model->setCurrent(game);
+    StatusController controller(*model, false, environment());
+    const StatusItemWindow &item = controller.item();
+    const auto id = std::uint32_t(item.winId());
+    const auto lines = [&] { return Engine::linesStartingWith(log, u"status item"_s); };
+    ASSERT_TRUE(waitUntil([&] { return !lines().empty() && !client.geometryOf(id).isEmpty(); }, 5000));
+    // Long enough for the window manager to have taken the size Qt asked for and sized the strip its own way.
+    waitUntil([] { return false; }, 500);
+
+    const double ratio = item.devicePixelRatioF();
+    const double title = item.attributedTitle().measure().width;
+    const QRect onServer = client.geometryOf(id);
+    // The title and the padding on both sides, in whole device pixels, fit the strip as the server shows it.
+    EXPECT_GE(onServer.width(), std::ceil((title + 2 * StatusItemWindow::padding) * ratio - 1e-6))
+        << "title " << title << " at " << ratio << ", strip " << describe(item.geometry()) << " (" << describe(onServer)
+        << " on the server)";
+    EXPECT_EQ(item.drawnTitle(), item.attributedTitle());
+    EXPECT_EQ(controller.hiddenReason(), std::nullopt);
+    EXPECT_EQ(lines(), std::vector<QString>{u"status item visible"_s});
+    saveScreenshot(client.grabScreen().copy(onServer.adjusted(-8, 0, 0, 8)),
+                   u"statusitem-title-"_s + QString::fromLatin1(GetParam().name) + u"-at-"_s + QString::number(ratio));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TitlesAtAnyScale,
+    ::testing::Values(TitleCase{"WithThePossessionMark", withPossession(liveFootball("WSH", 24, "PHI", 21, 4, "1:52"))},
+                      TitleCase{"LiveFootball", liveFootball("KC", 7, "DEN", 3, 2, "5:00")},
+                      TitleCase{"HighScores", liveFootball("BUF", 118, "MIA", 121, 4, "0:45")},
+                      TitleCase{"ShortNames", liveFootball("SF", 3, "LA", 0, 1, "14:59")},
+                      TitleCase{"BeforeKickOff", beforeKickOff()},
+                      TitleCase{"Final", final(liveFootball("GB", 31, "CHI", 28, 4, "0:00"))}),
+    [](const auto &info) { return std::string(info.param.name); });

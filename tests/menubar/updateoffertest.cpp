@@ -3,8 +3,10 @@
 #include "platform/clock.h"
 #include "platform/userdefaults.h"
 #include "services/updater.h"
+#include "support/fixtureserver.h"
 #include "support/temporaryhome.h"
 #include "support/urlrecorder.h"
+#include "support/waituntil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -94,6 +96,26 @@ TEST(UpdateOffer, ShowsWhatTheUpdaterFinds)
     EXPECT_EQ(offer.window()->text(), u"Quenzo 1.3 is available."_s);
 }
 
+TEST(UpdateOffer, AFailedCheckKeepsTheFeedsAddressApartFromTheFullStop)
+{
+    FixtureServer server;
+    server.route(u"/update.json"_s, 500, "{}");
+    const QString address = server.base() + u"update.json"_s;
+    TemporaryHome home;
+    UserDefaults defaults{home.quenzoConfig()};
+    defaults.set(u"updateChecksAutomatically"_s, false);
+    UpdaterController controller({address, u"1.2"_s}, defaults, Clock::system());
+    UpdateOffer offer(u"1.2"_s);
+    offer.listenTo(controller);
+    controller.startUpdater();
+
+    controller.checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return offer.window() != nullptr; }));
+    EXPECT_EQ(offer.window()->text(), u"Couldn't check for updates."_s);
+    // The address as it can be copied, then the sentence's own full stop.
+    EXPECT_EQ(offer.window()->informativeText(), u"HTTP status 500 from <"_s + address + u">."_s);
+}
+
 namespace {
 
 struct AnswerCase
@@ -145,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"UpToDate", [](UpdaterController &c) { Q_EMIT c.noUpdateFound(u"1.2"_s); }, u"Quenzo is up to date.",
                    u"Version 1.2 is the newest version."},
         AnswerCase{"Failed",
-                   [](UpdaterController &c) { Q_EMIT c.checkFailed(u"HTTP status 503 from https://quenzo.app/update.json"_s); },
-                   u"Couldn't check for updates.", u"HTTP status 503 from https://quenzo.app/update.json."},
+                   [](UpdaterController &c) { Q_EMIT c.checkFailed(u"HTTP status 503 from <https://quenzo.app/update.json>"_s); },
+                   u"Couldn't check for updates.", u"HTTP status 503 from <https://quenzo.app/update.json>."},
         AnswerCase{"FailedInWordsOfItsOwn",
                    [](UpdaterController &c) { Q_EMIT c.checkFailed(u"could not connect to the server: Connection refused"_s); },
                    u"Couldn't check for updates.", u"Could not connect to the server: Connection refused."}),

@@ -343,6 +343,21 @@ QImage X11Client::grabScreen() const
     return image;
 }
 
+QRect X11Client::geometryOf(std::uint32_t window) const
+{
+    if (!m_connection)
+        return {};
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
+    xcb_translate_coordinates_reply_t *origin = xcb_translate_coordinates_reply(
+        m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0), nullptr);
+    QRect rect;
+    if (geometry && origin)
+        rect = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    std::free(geometry);
+    std::free(origin);
+    return rect;
+}
+
 std::vector<X11Window> X11Client::topLevelWindows() const
 {
     std::vector<X11Window> windows;
@@ -482,6 +497,16 @@ void roundTrip(xcb_connection_t *c)
 }
 
 } // namespace
+
+void X11Client::setCardinals(std::uint32_t window, const char *property, const std::vector<std::uint32_t> &values,
+                             const char *type) const
+{
+    if (!m_connection)
+        return;
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom(property), atom(type), 32,
+                        std::uint32_t(values.size()), values.data());
+    roundTrip(m_connection);
+}
 
 std::uint32_t X11Client::createWindow(const QRect &geometry, std::uint32_t colour) const
 {

@@ -115,6 +115,8 @@ public:
     [[nodiscard]] QImage grabScreen() const;
     /** The children of the root window, bottom to top. */
     [[nodiscard]] std::vector<X11Window> topLevelWindows() const;
+    /** Where any window lies on the root window and how large it is, in the server's pixels; empty when it is gone. */
+    [[nodiscard]] QRect geometryOf(std::uint32_t window) const;
     /** The names of the atoms in an ATOM property; empty when absent. */
     [[nodiscard]] std::vector<QString> atomNames(std::uint32_t window, const char *property) const;
     /** The values of a CARDINAL property; empty when absent. */
@@ -129,6 +131,10 @@ public:
     void activate(std::uint32_t window) const;
     /** Sets an ATOM property to the named atoms; for the hints a window carries before it is mapped. */
     void setAtoms(std::uint32_t window, const char *property, const std::vector<QString> &names) const;
+
+    /** Sets a property of 32-bit values, CARDINAL unless `type` names another, as a panel sets its struts. */
+    void setCardinals(std::uint32_t window, const char *property, const std::vector<std::uint32_t> &values,
+                      const char *type = "CARDINAL") const;
 
     /** A plain window of this client's, filled with `colour` (0xRRGGBB), not yet mapped. */
     [[nodiscard]] std::uint32_t createWindow(const QRect &geometry, std::uint32_t colour) const;

@@ -85,11 +85,13 @@ TEST_F(SettingsViewTest, CheckNowEnablesItselfWhenACheckEnds)
     ASSERT_FALSE(updater->canCheck());
     view->show();
 
-    QPushButton *check = findButton(*view, u"Check Now"_s);
+    // It says that a check runs.
+    QPushButton *check = findButton(*view, u"Checking\u2026"_s);
     ASSERT_NE(check, nullptr);
     EXPECT_FALSE(check->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return updater->canCheck(); }));
     EXPECT_TRUE(check->isEnabled());
+    EXPECT_EQ(check->text(), u"Check Now"_s);
 
     EXPECT_NE(findLabel(*view, u"Version 2.1 (12)"_s), nullptr);
     // "Update automatically" shows the framework's flag and writes it.
@@ -98,6 +100,38 @@ TEST_F(SettingsViewTest, CheckNowEnablesItselfWhenACheckEnds)
     EXPECT_FALSE(automatic->isChecked());
     automatic->click();
     EXPECT_TRUE(updater->controller()->automaticallyChecksForUpdates());
+}
+
+TEST_F(SettingsViewTest, CheckNowSaysItIsCheckingAndStartsNoOtherCheckUntilTheAnswerIsUp)
+{
+    // A slow feed: the user waits for the answer.
+    server.route(u"/updates.json"_s, FixtureServer::Response{200, fixture(u"updates/same.json"_s), "application/json", 300});
+    defaults.set(u"updateChecksAutomatically"_s, false);
+    auto view = make(installedBundle({{u"UpdateFeedURL"_s, server.base() + u"updates.json"_s}}), true);
+    ASSERT_NE(updater->controller(), nullptr);
+    view->show();
+    QPushButton *check = findButton(*view, u"Check Now"_s);
+    ASSERT_NE(check, nullptr);
+    const int width = check->width();
+
+    // What the button shows when the answer comes, which is when its window opens.
+    std::optional<std::pair<QString, bool>> atTheAnswer;
+    QObject::connect(updater->controller(), &UpdaterController::noUpdateFound, check,
+                     [&] { atTheAnswer = {check->text(), check->isEnabled()}; });
+    check->click();
+    EXPECT_EQ(check->text(), u"Checking\u2026"_s);
+    EXPECT_FALSE(check->isEnabled());
+    EXPECT_EQ(check->width(), width);
+    saveScreenshot(*view, u"settings-checking"_s);
+    // Clicked again meanwhile, it asks nothing more of the feed.
+    check->click();
+
+    ASSERT_TRUE(waitUntil([&] { return updater->canCheck(); }));
+    ASSERT_TRUE(atTheAnswer);
+    EXPECT_EQ(*atTheAnswer, std::make_pair(u"Checking\u2026"_s, false));
+    EXPECT_EQ(check->text(), u"Check Now"_s);
+    EXPECT_TRUE(check->isEnabled());
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST_F(SettingsViewTest, WithoutAnUpdaterThereAreNoUpdateRows)

@@ -40,6 +40,11 @@ QAccessibleInterface *statusItemAccessible(const QString &className, QObject *ob
     return nullptr;
 }
 
+ScreenLayout layoutOf(const QScreen &screen)
+{
+    return {screen.geometry(), screen.devicePixelRatio()};
+}
+
 } // namespace
 
 StatusItemWindow::StatusItemWindow(Color lightBar, Color darkBar, QWidget *parent)
@@ -60,8 +65,10 @@ StatusItemWindow::StatusItemWindow(Color lightBar, Color darkBar, QWidget *paren
         X11::setOnAllDesktops(*window);
         window->installEventFilter(this);
         // Exposure only ends when the strip is unmapped, so a window over it shows only in the stacking order.
-        if (X11::isActive())
-            m_coverWatch = std::make_unique<X11::CoverWatch>(*window);
+        if (X11::isActive()) {
+            m_desktopWatch = std::make_unique<X11::DesktopWatch>(*window);
+            connect(m_desktopWatch.get(), &X11::DesktopWatch::strutsChanged, this, &StatusItemWindow::place);
+        }
     }
     // Where the strip goes and what it may reserve depend on every screen of the desktop.
     for (QScreen *screen : QGuiApplication::screens())
@@ -147,12 +154,12 @@ StatusItemFacts StatusItemWindow::facts() const
     facts.hasWindow = true;
     facts.isVisible = window->isVisible();
     // Until the window system first reports on a newly shown window, it counts as shown.
-    facts.isExposed = (m_awaitingExposure || window->isExposed()) && !(m_coverWatch && m_coverWatch->isCovered());
+    facts.isExposed = (m_awaitingExposure || window->isExposed()) && !(m_desktopWatch && m_desktopWatch->isCovered());
     facts.frame = Screen::fromQt(QRectF(window->geometry()));
     if (const QScreen *screen = window->screen())
         facts.screen = Screen::of(*screen);
     facts.isCrowdedOut = isTitleCut();
-    facts.isStackingKnown = !m_coverWatch || !m_awaitingStacking || m_coverWatch->isWindowViewable();
+    facts.isStackingKnown = !m_desktopWatch || !m_awaitingStacking || m_desktopWatch->isWindowViewable();
     return facts;
 }
 
@@ -177,46 +184,37 @@ void StatusItemWindow::place()
     // The top edge of the screen itself: the available area already leaves out the strip
     // this item reserves, and placing it there would move it down by its own height at
     // every change of the screens.
+    const ScreenLayout layout = layoutOf(*screen);
     const QRect bounds = screen->geometry();
     const QRect available = screen->availableGeometry().intersected(bounds);
     const int right = available.isEmpty() ? bounds.x() + bounds.width() : available.x() + available.width();
     const double length = m_length == variableLength ? contentWidth() + 2 * padding : m_length;
     // Half the screen at most, so a runaway title can neither push the strip off the
     // screen nor crowd out everything else at the top.
-    const int widest = std::max(1, bounds.width() / 2);
-    const int width = int(std::clamp(std::ceil(length), 1.0, double(widest)));
-    const QRect frame(right - width, bounds.y(), width, int(thickness));
+    const int width = StatusItemPlacement::stripWidth(length, layout.ratio, bounds.width() / 2);
+    // Below what the desktop's own panels reserve (read from their hints, which never hold
+    // ours), and never off the bottom of the screen.
+    const int below = m_desktopWatch ? StatusItemPlacement::topInset(layout, m_desktopWatch->otherTopStruts()) : 0;
+    const int inset = std::clamp(below, 0, std::max(0, bounds.height() - int(thickness)));
+    const QRect frame(right - width, bounds.y() + inset, width, int(thickness));
     if (geometry() != frame)
         setGeometry(frame);
 
-    std::vector<QRect> screens;
+    std::vector<ScreenLayout> screens;
     for (const QScreen *each : QGuiApplication::screens())
-        screens.push_back(each->geometry());
-    const std::optional<TopStrut> strut = topStrut(frame, screens);
+        screens.push_back(layoutOf(*each));
+    const std::optional<TopStrut> strut = StatusItemPlacement::topStrut(frame, layout, screens);
     if (m_strutWritten && strut == m_strut)
         return;
     QWindow *window = windowHandle();
     if (!window)
         return;
     if (strut)
-        X11::reserveTop(*window, strut->bottom, strut->startX, strut->endX);
+        X11::reserveTop(*window, *strut);
     else
         X11::reserveNothing(*window);
     m_strut = strut;
     m_strutWritten = true;
-}
-
-std::optional<TopStrut> StatusItemWindow::topStrut(const QRect &frame, const std::vector<QRect> &screens)
-{
-    const int left = frame.x();
-    const int end = frame.x() + frame.width();
-    // Any screen above the strip across its width would lose everything down to the strip's bottom.
-    for (const QRect &screen : screens) {
-        const bool across = screen.x() < end && screen.x() + screen.width() > left;
-        if (across && screen.y() < frame.y() && !screen.isEmpty())
-            return std::nullopt;
-    }
-    return TopStrut{frame.y() + frame.height(), left, end};
 }
 
 void StatusItemWindow::paintEvent(QPaintEvent *)
@@ -269,7 +267,7 @@ void StatusItemWindow::showEvent(QShowEvent *event)
     QWindow *window = windowHandle();
     m_awaitingExposure = window && !window->isExposed();
     // A window manager may place the strip under a full-screen window a moment after it is shown.
-    m_awaitingStacking = m_coverWatch != nullptr;
+    m_awaitingStacking = m_desktopWatch != nullptr;
     if (m_awaitingExposure || m_awaitingStacking) {
         // A window mapped under another gets no report at all; after a moment its silence counts.
         QTimer::singleShot(exposureGraceMs, this, [this] {

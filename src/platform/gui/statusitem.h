@@ -3,6 +3,7 @@
 #include "platform/gui/attributedtext.h"
 #include "platform/gui/color.h"
 #include "platform/gui/screen.h"
+#include "platform/gui/statusitemplacement.h"
 
 #include <QRectF>
 #include <QSizeF>
@@ -16,7 +17,7 @@
 class QScreen;
 
 namespace X11 {
-class CoverWatch;
+class DesktopWatch;
 }
 
 /** What the visibility check reads of the status item's window. */
@@ -43,22 +44,12 @@ struct StatusItemFacts
     bool isStackingKnown = true;
 };
 
-/** What a top strut reserves: from the top of the desktop down to `bottom`, over [startX, endX). */
-struct TopStrut
-{
-    int bottom = 0;
-    int startX = 0;
-    int endX = 0;
-
-    bool operator==(const TopStrut &) const = default;
-};
-
 /**
- * The status item: a frameless strip at the top edge of the primary screen, at the right
- * of its available area, that shows a symbol or an attributed title on the reference bar
- * colour of its appearance. It never takes the focus and is in no taskbar; on X11 it is a
- * dock that reserves its own stretch of the top edge, as desktop panels do, where the
- * desktop's layout lets it. It is never wider than half its screen: a longer title is cut
+ * The status item: a frameless strip at the top edge of the primary screen, or just below
+ * the desktop panels that reserve its top, at the right of its available area, that shows a
+ * symbol or an attributed title on the reference bar colour of its appearance. It never
+ * takes the focus and is in no taskbar; on X11 it is a dock that reserves its own stretch of
+ * the top edge, as desktop panels do, where the desktop's layout lets it. It is never wider than half its screen: a longer title is cut
  * at its end. A click, or the press action of assistive tools, calls `clicked`.
  */
 class StatusItemWindow : public QWidget
@@ -104,13 +95,6 @@ public:
     /** The title is longer than the room the strip leaves it. */
     [[nodiscard]] bool isTitleCut() const;
 
-    /**
-     * The top strut that reserves the strip `frame` (Qt global coordinates) among `screens`:
-     * a top strut counts from the top of the whole desktop, so it reserves only the strip
-     * when no screen lies above the strip across its width; otherwise none.
-     */
-    [[nodiscard]] static std::optional<TopStrut> topStrut(const QRect &frame, const std::vector<QRect> &screens);
-
 Q_SIGNALS:
     void clicked();
 
@@ -124,7 +108,10 @@ protected:
 private:
     [[nodiscard]] QSizeF symbolSize() const;
     [[nodiscard]] double contentWidth() const;
-    /** Moves the strip to the top right of the primary screen and reserves its stretch of the edge. */
+    /**
+     * Moves the strip to the top right of the primary screen, below the other panels there,
+     * and reserves its stretch of the edge.
+     */
     void place();
     void watchScreen(QScreen *screen);
     /** The name assistive tools read: the title's words, else the symbol's description. */
@@ -143,6 +130,6 @@ private:
     /** What the strip has reserved, once it has said so; written again only when it changes. */
     std::optional<TopStrut> m_strut;
     bool m_strutWritten = false;
-    /** On X11: whether another window covers the strip. */
-    std::unique_ptr<X11::CoverWatch> m_coverWatch;
+    /** On X11: whether another window covers the strip, and what the other panels reserve. */
+    std::unique_ptr<X11::DesktopWatch> m_desktopWatch;
 };

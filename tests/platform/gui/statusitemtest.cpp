@@ -2,6 +2,8 @@
 
 #include "platform/gui/statusitem.h"
 
+#include "platform/gui/statusitemplacement.h"
+
 #include "support/screenshots.h"
 #include "support/waituntil.h"
 
@@ -12,7 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace Qt::Literals::StringLiterals;
+
+void PrintTo(const TopStrut &strut, std::ostream *out)
+{
+    *out << "down to " << strut.bottom << " over [" << strut.startX << ", " << strut.endX << ")";
+}
 
 namespace {
 
@@ -43,9 +52,11 @@ namespace {
 struct StrutCase
 {
     const char *name;
-    /** The item's frame and every screen, in Qt's global coordinates (the desktop's top is y = 0). */
+    /** The item's frame in Qt's global coordinates (the desktop's top is y = 0). */
     QRect item;
-    std::vector<QRect> screens;
+    std::vector<ScreenLayout> screens;
+    /** The item's screen among them. */
+    std::size_t on = 0;
     std::optional<TopStrut> strut;
 };
 QUENZO_PRINT_CASE_BY_NAME(StrutCase)
@@ -54,32 +65,136 @@ class ReservedStrip : public ::testing::TestWithParam<StrutCase>
 {
 };
 
+/** A screen at `ratio` whose top-left corner lies at `native` on the X server and is `size` device pixels large. */
+ScreenLayout scaled(QPoint native, QSize size, double ratio)
+{
+    return {QRect(native, QSize(qRound(size.width() / ratio), qRound(size.height() / ratio))), ratio};
+}
+
 } // namespace
 
-TEST_P(ReservedStrip, IsTheItemsOwnStripWhereATopStrutCanSayIt)
+TEST_P(ReservedStrip, IsTheItemsOwnStripInTheServersPixelsWhereATopStrutCanSayIt)
 {
     const StrutCase &row = GetParam();
-    EXPECT_EQ(StatusItemWindow::topStrut(row.item, row.screens), row.strut);
+    EXPECT_EQ(StatusItemPlacement::topStrut(row.item, row.screens.at(row.on), row.screens), row.strut);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ReservedStrip,
     ::testing::Values(
-        StrutCase{"PrimaryAlone", QRect(1180, 0, 100, 22), {QRect(0, 0, 1280, 800)}, TopStrut{22, 1180, 1280}},
-        StrutCase{"PrimaryAtTheTopBesideAnother", QRect(1180, 0, 100, 22), {QRect(0, 0, 1280, 800), QRect(1280, 0, 1920, 1080)},
-                  TopStrut{22, 1180, 1280}},
+        StrutCase{"PrimaryAlone", QRect(1180, 0, 100, 22), {{QRect(0, 0, 1280, 800)}}, 0, TopStrut{22, 1180, 1280}},
+        StrutCase{"PrimaryAtTheTopBesideAnother", QRect(1180, 0, 100, 22), {{QRect(0, 0, 1280, 800)}, {QRect(1280, 0, 1920, 1080)}},
+                  0, TopStrut{22, 1180, 1280}},
         // A strut counts from the top of the desktop: it would take the whole upper screen's height.
-        StrutCase{"PrimaryBelowAnother", QRect(1180, 1080, 100, 22), {QRect(0, 0, 1920, 1080), QRect(0, 1080, 1280, 800)},
-                  std::nullopt},
-        StrutCase{"AScreenAboveAcrossPartOfTheItem", QRect(1180, 768, 100, 22), {QRect(0, 0, 1200, 768), QRect(0, 768, 1280, 800)},
-                  std::nullopt},
+        StrutCase{"PrimaryBelowAnother", QRect(1180, 1080, 100, 22), {{QRect(0, 0, 1920, 1080)}, {QRect(0, 1080, 1280, 800)}},
+                  1, std::nullopt},
+        StrutCase{"AScreenAboveAcrossPartOfTheItem", QRect(1180, 768, 100, 22),
+                  {{QRect(0, 0, 1200, 768)}, {QRect(0, 768, 1280, 800)}}, 1, std::nullopt},
         StrutCase{"AScreenAboveThatEndsWhereTheItemBegins", QRect(1180, 768, 100, 22),
-                  {QRect(0, 0, 1180, 768), QRect(0, 768, 1280, 800)}, TopStrut{790, 1180, 1280}},
+                  {{QRect(0, 0, 1180, 768)}, {QRect(0, 768, 1280, 800)}}, 1, TopStrut{790, 1180, 1280}},
         StrutCase{"PrimaryToTheRightAndShorterAlignedAtTheTop", QRect(3100, 0, 100, 22),
-                  {QRect(0, 0, 1920, 1200), QRect(1920, 0, 1280, 1024)}, TopStrut{22, 3100, 3200}},
+                  {{QRect(0, 0, 1920, 1200)}, {QRect(1920, 0, 1280, 1024)}}, 1, TopStrut{22, 3100, 3200}},
         // Nothing but empty desktop above it: the strut reaches through it down to the strip.
         StrutCase{"PrimaryToTheRightAndShorterAlignedAtTheBottom", QRect(3100, 176, 100, 22),
-                  {QRect(0, 0, 1920, 1200), QRect(1920, 176, 1280, 1024)}, TopStrut{198, 3100, 3200}}),
+                  {{QRect(0, 0, 1920, 1200)}, {QRect(1920, 176, 1280, 1024)}}, 1, TopStrut{198, 3100, 3200}},
+        // Below a 30-pixel panel the strut takes in the panel too, as every top strut counts from the top.
+        StrutCase{"BelowAPanel", QRect(1180, 30, 100, 22), {{QRect(0, 0, 1280, 800)}}, 0, TopStrut{52, 1180, 1280}},
+        // A 1440 x 900 screen at 1 and a 2880 x 1800 primary at 2 to its right, on a 4320-pixel root.
+        StrutCase{"PrimaryAtTwoRightOfAScreenAtOne", QRect(2695, 0, 185, 22),
+                  {scaled({0, 0}, {1440, 900}, 1), scaled({1440, 0}, {2880, 1800}, 2)}, 1, TopStrut{44, 3950, 4320}},
+        StrutCase{"PrimaryAtOneRightOfAScreenAtTwo", QRect(4700, 0, 100, 22),
+                  {scaled({0, 0}, {2880, 1800}, 2), scaled({2880, 0}, {1920, 1080}, 1)}, 1, TopStrut{22, 4700, 4800}},
+        StrutCase{"PrimaryAtOneAndAHalfBelowAPanel", QRect(1800, 20, 120, 22), {scaled({0, 0}, {2880, 1800}, 1.5)}, 0,
+                  TopStrut{63, 2700, 2880}},
+        // In logical pixels the screen at 2 above ends left of the item; on the server it lies above it.
+        StrutCase{"PrimaryAtOneBelowAScreenAtTwo", QRect(1820, 1800, 100, 22),
+                  {scaled({0, 0}, {2880, 1800}, 2), scaled({0, 1800}, {1920, 1080}, 1)}, 1, std::nullopt},
+        StrutCase{"PrimaryAtTwoBelowAScreenAtOneThatEndsBeforeIt", QRect(2695, 900, 185, 22),
+                  {scaled({0, 0}, {1440, 900}, 1), scaled({1440, 900}, {2880, 1800}, 2)}, 1, TopStrut{944, 3950, 4320}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct InsetCase
+{
+    const char *name;
+    ScreenLayout screen;
+    /** What the other panels reserve, in the server's pixels. */
+    std::vector<TopStrut> others;
+    /** How far below the screen's top the item goes, in its device-independent pixels. */
+    int inset = 0;
+};
+QUENZO_PRINT_CASE_BY_NAME(InsetCase)
+
+class PanelsAbove : public ::testing::TestWithParam<InsetCase>
+{
+};
+
+const ScreenLayout laptop{QRect(0, 0, 1280, 800)};
+
+} // namespace
+
+TEST_P(PanelsAbove, PutTheItemJustBelowTheSpaceTheyReserveAtTheTopOfItsScreen)
+{
+    const InsetCase &row = GetParam();
+    EXPECT_EQ(StatusItemPlacement::topInset(row.screen, row.others), row.inset);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PanelsAbove,
+    ::testing::Values(
+        InsetCase{"NoPanel", laptop, {}, 0},
+        InsetCase{"APanelAcrossTheTop", laptop, {{30, 0, 1280}}, 30},
+        InsetCase{"APanelOverPartOfTheTop", laptop, {{26, 0, 400}}, 26},
+        InsetCase{"TheOlderHintAcrossTheWholeEdge", laptop, {{24, 0, INT_MAX}}, 24},
+        InsetCase{"TheDeepestOfTwoPanels", laptop, {{24, 0, 1280}, {40, 600, 1280}}, 40},
+        InsetCase{"APanelOverAnotherScreenOnly", {QRect(1280, 0, 1920, 1080)}, {{30, 0, 1280}}, 0},
+        // The panel of a screen below reaches from the top of the desktop through all of this one.
+        InsetCase{"APanelOfAScreenBelow", {QRect(0, 0, 1920, 1080)}, {{1110, 0, 1920}}, 0},
+        InsetCase{"APanelAtTheTopOfALowerScreen", {QRect(1920, 176, 1280, 1024)}, {{206, 1920, 3200}}, 30},
+        InsetCase{"AtOneAndAHalf", scaled({0, 0}, {2880, 1800}, 1.5), {{30, 0, 2880}}, 20},
+        // A pixel the item's own pixels cannot start on: the next one, so nothing of the panel is covered.
+        InsetCase{"AtOneAndAHalfBetweenPixels", scaled({0, 0}, {2880, 1800}, 1.5), {{31, 0, 2880}}, 21},
+        InsetCase{"AtTwoRightOfAScreenAtOne", scaled({1440, 0}, {2880, 1800}, 2), {{60, 1440, 4320}}, 30},
+        InsetCase{"AtOneRightOfAScreenAtTwoWithAPanelOnlyThere", scaled({2880, 0}, {1920, 1080}, 1), {{60, 0, 2880}}, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct WidthCase
+{
+    const char *name;
+    double length;
+    double ratio;
+    int widest;
+    int width;
+};
+QUENZO_PRINT_CASE_BY_NAME(WidthCase)
+
+class StripWidth : public ::testing::TestWithParam<WidthCase>
+{
+};
+
+} // namespace
+
+TEST_P(StripWidth, HoldsTheLengthInWholeResizeStepsOfDevicePixels)
+{
+    const WidthCase &row = GetParam();
+    EXPECT_EQ(StatusItemPlacement::stripWidth(row.length, row.ratio, row.widest), row.width);
+}
+
+// Qt's resize step is the ratio rounded: 1 device pixel at 1 and 1.25, 2 at 1.5, 1.75 and 2.
+INSTANTIATE_TEST_SUITE_P(
+    Scales, StripWidth,
+    ::testing::Values(WidthCase{"AtOneRoundedUp", 120.2, 1, 640, 121},
+                      WidthCase{"AtOneAndAQuarterAnyWholeWidth", 202, 1.25, 640, 202},
+                      // 303 device pixels would be cut to 302, a pixel short of the title.
+                      WidthCase{"AtOneAndAHalfOddDevicePixelsGrow", 202, 1.5, 426, 204},
+                      WidthCase{"AtOneAndAHalfARoundedHalfThatIsEven", 201, 1.5, 426, 201},
+                      WidthCase{"AtOneAndAHalfEvenDevicePixelsStay", 200, 1.5, 426, 200},
+                      WidthCase{"AtOneAndThreeQuarters", 100, 1.75, 365, 103},
+                      WidthCase{"AtTwo", 99.5, 2, 640, 100},
+                      WidthCase{"AtTheCapAStepLessRatherThanACut", 5000, 1.5, 426, 425}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(StatusItemWindow, AVariableLengthFitsTheContent)

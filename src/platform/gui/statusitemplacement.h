@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QRect>
+
+#include <optional>
+#include <vector>
+
+/**
+ * A screen as Qt shows it and as the X server lays it out. Qt keeps each screen's top-left
+ * corner where the server has it and scales only what lies inside the screen, by that
+ * screen's own factor; so a rectangle maps to the server's pixels through its own screen.
+ */
+struct ScreenLayout
+{
+    /** Qt's global geometry of the screen, in device-independent pixels. */
+    QRect geometry;
+    /** Device pixels per device-independent pixel on this screen. */
+    double ratio = 1;
+
+    /**
+     * A rectangle on this screen in the server's pixels: native origin + (logical - logical
+     * origin) x ratio, the size times the ratio, rounded as Qt rounds window geometry.
+     */
+    [[nodiscard]] QRect toNative(const QRect &logical) const;
+    /** The screen itself in the server's pixels. */
+    [[nodiscard]] QRect native() const { return toNative(geometry); }
+
+    bool operator==(const ScreenLayout &) const = default;
+};
+
+/** What a top strut reserves, in the server's pixels: from the top of the root window down to `bottom`, over [startX, endX). */
+struct TopStrut
+{
+    int bottom = 0;
+    int startX = 0;
+    int endX = 0;
+
+    bool operator==(const TopStrut &) const = default;
+    auto operator<=>(const TopStrut &) const = default;
+};
+
+/** Where the status item goes among the screens and the other panels of the desktop. */
+namespace StatusItemPlacement {
+
+/**
+ * The strip's width in device-independent pixels for `length` on a screen at `ratio`: at
+ * least `length` (at most `widest`), and a width whose device pixels window managers leave
+ * whole. Wherever Qt scales it announces a resize step of one device-independent pixel, the
+ * ratio rounded to whole device pixels, and window managers cut a window's size down to
+ * whole steps; so the width is rounded up until its device pixels make whole steps.
+ */
+[[nodiscard]] int stripWidth(double length, double ratio, int widest);
+
+/**
+ * How far below the top edge of `screen` the top struts of other panels reach, in the
+ * screen's device-independent pixels, rounded up so nothing is overlapped; 0 when none
+ * does. A strut that misses the screen, or reaches through all of it (the panel of a
+ * screen below), is no panel at its top.
+ */
+[[nodiscard]] int topInset(const ScreenLayout &screen, const std::vector<TopStrut> &others);
+
+/**
+ * The top strut that reserves the strip `frame`, which lies on `screen`, among all
+ * `screens`: counted from the top of the desktop, so it takes in whatever lies above the
+ * strip on its screen (the panels it sits below). None when another screen lies above
+ * `screen` across the strip's width: the strut would take that screen's height.
+ */
+[[nodiscard]] std::optional<TopStrut> topStrut(const QRect &frame, const ScreenLayout &screen,
+                                               const std::vector<ScreenLayout> &screens);
+
+} // namespace StatusItemPlacement
