@@ -1,5 +1,6 @@
 #include "popoverview.h"
 
+#include "platform/gui/pendinglayout.h"
 #include "views/gamelistview.h"
 #include "views/scoresscreen.h"
 #include "views/settingsview.h"
@@ -130,9 +131,15 @@ void PopoverView::moveFocus()
 bool PopoverView::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
-    // The layout has settled by now: take the height of what it holds.
-    if (event->type() == QEvent::LayoutRequest)
+    if (event->type() == QEvent::LayoutRequest) {
+        // Part of one change may still wait in later requests: the banner gone, say, and the
+        // list not yet grown by the empty text. Measured now, the window would shrink and grow
+        // back; the X server forgets what its bottom strip showed, and Qt, whose copy of that
+        // strip never changed, does not draw it again: the footer stays blank. Everything laid
+        // out first, the window takes one height.
+        layOutPending(*this);
         fitHeight();
+    }
     return handled;
 }
 

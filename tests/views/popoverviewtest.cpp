@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
@@ -632,6 +633,40 @@ TEST_F(PopoverViewTest, TheOpenWindowFollowsAPollAChartAndTheOtherScreens)
     expectWholeContent(popover->window);
     click(*findButton(*popover->view->findChild<TeamPickerView *>(), u"Done"_s));
     expectWholeContent(popover->window);
+}
+
+TEST_F(PopoverViewTest, OneChangeOfTheModelGivesTheOpenWindowOneHeight)
+{
+    // Opened before the first answer; every poll fails, and the banner comes.
+    auto popover = makeWindow();
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    model.setFailureStreak(2);
+    settle();
+    ASSERT_TRUE(part(*popover->view, u"connectionBanner"_s)->isVisible());
+
+    // The server answers with no game: the banner goes and the empty text comes in one poll.
+    // A window that shrank on the way and grew back would lose on the X server what its
+    // bottom strip showed (the footer), with nothing in Qt to draw it again.
+    struct Heights : QObject
+    {
+        std::vector<int> taken;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Resize)
+                taken.push_back(static_cast<QResizeEvent *>(event)->size().height());
+            return false;
+        }
+    } heights;
+    popover->window.installEventFilter(&heights);
+    model.setFailureStreak(0);
+    model.setLastSuccess(clock.now());
+    model.setLastUpdated(clock.now());
+    settle();
+    ASSERT_TRUE(part(*popover->view, u"emptyText"_s)->isVisible());
+    expectWholeContent(popover->window);
+    for (int height : heights.taken)
+        EXPECT_EQ(height, popover->window.height());
 }
 
 TEST_F(PopoverViewTest, TheWindowOpensAtTheHeightOfWhatChangedSinceItLastShowed)

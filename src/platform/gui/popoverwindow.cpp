@@ -1,5 +1,7 @@
 #include "popoverwindow.h"
 
+#include "platform/gui/pendinglayout.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -9,30 +11,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-namespace {
-
-/**
- * Lays out `widget` and all it shows, deepest first. Qt leaves the layouts of a closed
- * window as they were, so what changed since has not reached the sizes above it; showing
- * lays out from the top and would correct them only after the window appeared. Deepest
- * first, each layout passes its new size up before its parent measures it, and a widget
- * that takes its size from its content on a layout request takes it in time too.
- */
-void layOutDeepestFirst(QWidget *widget)
-{
-    for (QObject *child : widget->children()) {
-        auto *shown = qobject_cast<QWidget *>(child);
-        if (shown && !shown->isWindow() && !shown->isHidden())
-            layOutDeepestFirst(shown);
-    }
-    if (QLayout *layout = widget->layout())
-        layout->activate();
-    QEvent request(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(widget, &request);
-}
-
-} // namespace
 
 PopoverWindow::PopoverWindow(QWidget *content, QWidget *parent)
     : PopoverWindow(ContentMaker{}, parent)
@@ -69,8 +47,13 @@ void PopoverWindow::showBelow(const QRect &anchor)
     if (m_focused && !isVisible() && m_focused->isVisibleTo(this))
         m_focused->setFocus(Qt::PopupFocusReason);
     ensurePolished();
-    if (!isVisible() && m_content)
-        layOutDeepestFirst(m_content);
+    // Qt leaves the layouts of a closed window as they were, and showing lays out from the
+    // top: what changed meanwhile would reach the window's size only after it appeared.
+    if (!isVisible() && m_content) {
+        layOutPending(*m_content);
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(m_content, &request);
+    }
     adjustSize();
     place();
     show();
