@@ -230,6 +230,7 @@ public:
             if (m_chip.url)
                 QDesktopServices::openUrl(*m_chip.url);
         });
+        FocusRing::attach(this);
     }
 
     const GameRowLogic::Chip &chip() const { return m_chip; }
@@ -274,7 +275,6 @@ protected:
         const double left = metrics.horizontalAdvance(m_chip.market) + chipSpacing;
         painter.setPen(Color::semantic(Color::Role::SecondaryLabel).resolved(palette()));
         Bidi::draw(painter, QPointF(left, baseline), metrics.elidedText(m_chip.chance, Qt::ElideRight, width() - left));
-        drawFocusUnderline(painter, *this);
     }
 
     void keyPressEvent(QKeyEvent *event) override

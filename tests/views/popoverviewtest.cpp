@@ -1002,6 +1002,56 @@ TEST_F(PopoverViewTest, AStartTimeLosesItsWeekdayAtMidnightWhileTheListIsOpen)
     Game::resetClockFormatters(QLocale::system());
 }
 
+/** A control drawn as text or a symbol, on the screen it is on. */
+struct MarkedControl
+{
+    const char *name;
+    /** The settings' controls are found by their text, the others by their object name. */
+    Screen screen;
+    const char16_t *key;
+};
+
+void PrintTo(const MarkedControl &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
+class FocusMarkTest : public PopoverViewTest, public testing::WithParamInterface<MarkedControl>
+{
+};
+
+TEST_P(FocusMarkTest, TheKeyboardRingsTheControlAsStronglyAsARow)
+{
+    fillDay();
+    model.setFailureStreak(2); // the banner offers Retry
+    auto popover = makeWindow();
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    const QString key = QString::fromUtf16(GetParam().key);
+    QWidget *control = nullptr;
+    if (GetParam().screen == Screen::Settings) {
+        click(*part(*popover->view, u"settings"_s));
+        control = findButton(*popover->view, key);
+    } else if (key == u"oddsChip"_s) {
+        control = rows(*popover->view).front()->findChild<QWidget *>(key);
+    } else {
+        control = part(*popover->view, key);
+    }
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(ringedWhenFocused(popover->window, *control));
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, FocusMarkTest,
+                         testing::Values(MarkedControl{"Teams", Screen::Scores, u"teams"},
+                                         MarkedControl{"Gear", Screen::Scores, u"settings"},
+                                         MarkedControl{"Quit", Screen::Scores, u"quit"},
+                                         MarkedControl{"Retry", Screen::Scores, u"retry"},
+                                         MarkedControl{"OddsChip", Screen::Scores, u"oddsChip"},
+                                         MarkedControl{"PrivacyPolicy", Screen::Settings, u"Privacy Policy"},
+                                         MarkedControl{"Contact", Screen::Settings, u"Contact"},
+                                         MarkedControl{"QuitQuenzo", Screen::Settings, u"Quit Quenzo"}),
+                         [](const testing::TestParamInfo<MarkedControl> &info) { return std::string(info.param.name); });
+
 /** A way off the scores screen, and what the keyboard does there. */
 struct KeyWay
 {
