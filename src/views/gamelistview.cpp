@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -164,6 +166,31 @@ void GameListView::refresh()
     }
     qDeleteAll(previous);
     m_emptyText->setVisible(list.showsEmptyText);
+    orderChildrenAsShown();
+}
+
+void GameListView::orderChildrenAsShown()
+{
+    // Assistive tools read a widget's children in the order of its list of them, the order
+    // they were made in, which puts new rows after every section title. Raising a widget
+    // moves it to the end of that list.
+    std::vector<QWidget *> shown;
+    for (size_t i = 0; i < m_sections.size(); ++i) {
+        if (i == 3)
+            shown.push_back(m_emptyText);
+        shown.push_back(m_sections[i].title);
+        shown.insert(shown.end(), m_sections[i].rows.begin(), m_sections[i].rows.end());
+    }
+    std::vector<QWidget *> listed;
+    for (QObject *child : m_content->children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (widget && std::find(shown.begin(), shown.end(), widget) != shown.end())
+            listed.push_back(widget);
+    }
+    if (listed == shown)
+        return;
+    for (QWidget *widget : shown)
+        widget->raise();
 }
 
 bool GameListView::eventFilter(QObject *watched, QEvent *event)

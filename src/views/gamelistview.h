@@ -57,6 +57,8 @@ private:
     };
 
     void refresh();
+    /** Puts the titles, rows and the empty text in the content's list of children in the order they show. */
+    void orderChildrenAsShown();
     void fitHeight();
 
     ScoreModel &m_model;

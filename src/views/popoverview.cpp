@@ -123,9 +123,16 @@ void PopoverView::moveFocus()
         if (m_scoresFocus && m_scoresFocus->isVisibleTo(m_scores))
             m_scoresFocus->setFocus(Qt::OtherFocusReason);
         else
-            m_scores->setFocus(Qt::OtherFocusReason);
+            m_scores->takeFocus();
         break;
     }
+}
+
+void PopoverView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    // The window hands the keyboard to the view as it opens; the screen shown takes it.
+    moveFocus();
 }
 
 bool PopoverView::event(QEvent *event)

@@ -8,6 +8,7 @@
 #include "views/symbolicon.h"
 #include "views/viewwidgets.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -52,15 +53,9 @@ ScoresScreen::ScoresScreen(ScoreModel &model, ViewServices services, int width, 
     : QWidget(parent)
     , m_model(model)
     , m_services(std::move(services))
-    , m_bell(new SymbolIcon(u"bell.slash.fill"_s, headerIconSize, secondary(), this))
-    , m_errorMark(new SymbolIcon(u"exclamationmark.triangle.fill"_s, headerIconSize, Color::semantic(Color::Role::SystemOrange), this))
-    , m_updated(new ElidedLabel(Fonts::caption, secondary(), this))
-    , m_banner(new BannerBackground(this))
-    , m_bannerSymbol(new SymbolIcon(u"wifi.slash"_s, Fonts::caption.pixelSize, secondary(), m_banner))
-    , m_bannerText(new ElidedLabel(Fonts::caption, secondary(), m_banner))
-    , m_retry(new TextButton(u"Retry"_s, Fonts::caption, Color::semantic(Color::Role::Accent), m_banner))
-    , m_list(new GameListView(model, m_services, width, this))
 {
+    // Made in the order they show, top to bottom and leading to trailing: assistive tools read
+    // a widget's children in the order they were made.
     auto *screen = new QVBoxLayout(this);
     screen->setContentsMargins(0, 0, 0, 0);
     screen->setSpacing(0);
@@ -71,17 +66,24 @@ ScoresScreen::ScoresScreen(ScoreModel &model, ViewServices services, int width, 
     auto *name = new ElidedLabel(Fonts::headline, Color::semantic(Color::Role::Label), this);
     name->setText(u"Quenzo"_s);
     name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    header->addWidget(name);
-    header->addStretch(1);
+    m_bell = new SymbolIcon(u"bell.slash.fill"_s, headerIconSize, secondary(), this);
+    m_errorMark = new SymbolIcon(u"exclamationmark.triangle.fill"_s, headerIconSize, Color::semantic(Color::Role::SystemOrange), this);
+    m_updated = new ElidedLabel(Fonts::caption, secondary(), this);
     m_bell->setObjectName(u"mutedBell"_s);
     m_errorMark->setObjectName(u"errorMark"_s);
     m_updated->setObjectName(u"updated"_s);
+    header->addWidget(name);
+    header->addStretch(1);
     header->addWidget(m_bell, 0, Qt::AlignVCenter);
     header->addWidget(m_errorMark, 0, Qt::AlignVCenter);
     header->addWidget(m_updated, 0, Qt::AlignVCenter);
     screen->addLayout(header);
     screen->addWidget(new Divider(0, 0, this));
 
+    m_banner = new BannerBackground(this);
+    m_bannerSymbol = new SymbolIcon(u"wifi.slash"_s, Fonts::caption.pixelSize, secondary(), m_banner);
+    m_bannerText = new ElidedLabel(Fonts::caption, secondary(), m_banner);
+    m_retry = new TextButton(u"Retry"_s, Fonts::caption, Color::semantic(Color::Role::Accent), m_banner);
     m_banner->setObjectName(u"connectionBanner"_s);
     m_bannerText->setObjectName(u"bannerText"_s);
     m_retry->setObjectName(u"retry"_s);
@@ -96,6 +98,7 @@ ScoresScreen::ScoresScreen(ScoreModel &model, ViewServices services, int width, 
     banner->addWidget(m_retry, 0, Qt::AlignVCenter);
     screen->addWidget(m_banner);
 
+    m_list = new GameListView(model, m_services, width, this);
     m_list->setObjectName(u"gameList"_s);
     screen->addWidget(m_list);
     screen->addWidget(new Divider(0, 0, this));
@@ -120,8 +123,6 @@ ScoresScreen::ScoresScreen(ScoreModel &model, ViewServices services, int width, 
     footer->addWidget(quit, 0, Qt::AlignVCenter);
     screen->addLayout(footer);
 
-    // Given the keyboard, the screen hands it to its first control.
-    setFocusProxy(teams);
     connect(teams, &QAbstractButton::clicked, this, &ScoresScreen::teamsRequested);
     connect(gear, &QAbstractButton::clicked, this, &ScoresScreen::settingsRequested);
     connect(quit, &QAbstractButton::clicked, this, [] { QCoreApplication::quit(); });
@@ -158,14 +159,32 @@ void ScoresScreen::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
-bool ScoresScreen::focusNextPrevChild(bool next)
+std::vector<QWidget *> ScoresScreen::keyboardControls() const
 {
-    // Rows come and go with every poll, so the order is taken at the moment of the key.
+    // Rows come and go with every poll, so the order is taken when it is needed.
     std::vector<QWidget *> controls{m_retry};
     const std::vector<QWidget *> listed = m_list->keyboardControls();
     controls.insert(controls.end(), listed.begin(), listed.end());
     controls.insert(controls.end(), {m_teams, m_gear, m_quit});
-    return focusNextInOrder(controls, next) || QWidget::focusNextPrevChild(next);
+    return controls;
+}
+
+bool ScoresScreen::focusNextPrevChild(bool next)
+{
+    return focusNextInOrder(keyboardControls(), next) || QWidget::focusNextPrevChild(next);
+}
+
+void ScoresScreen::takeFocus()
+{
+    if (QAccessible::isActive()) {
+        for (QWidget *control : keyboardControls()) {
+            if (control->isVisibleTo(this) && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus)) {
+                control->setFocus(Qt::PopupFocusReason);
+                return;
+            }
+        }
+    }
+    setFocus(Qt::PopupFocusReason);
 }
 
 void ScoresScreen::refreshBell()

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 class ElidedLabel;
 class GameListView;
@@ -28,6 +29,12 @@ public:
     ~ScoresScreen() override;
 
     GameListView *gameList() const { return m_list; }
+    /**
+     * Takes the keyboard as the screen comes up: to its first control when an assistive tool
+     * follows the focus, which reads what it lands on; else to the screen itself, unmarked,
+     * from which Tab starts at the top.
+     */
+    void takeFocus();
 
 Q_SIGNALS:
     /** "Teams…" was clicked. */
@@ -42,6 +49,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    /** Retry, the rows and their chips, then the footer: the order Tab visits them, as they read. */
+    [[nodiscard]] std::vector<QWidget *> keyboardControls() const;
     void refreshBell();
     void refreshError();
     /** The header's "… ago", the banner and the rows' start times, all counted from the clock. */
@@ -49,14 +58,14 @@ private:
 
     ScoreModel &m_model;
     ViewServices m_services;
-    SymbolIcon *m_bell;
-    SymbolIcon *m_errorMark;
-    ElidedLabel *m_updated;
-    QWidget *m_banner;
-    SymbolIcon *m_bannerSymbol;
-    ElidedLabel *m_bannerText;
-    TextButton *m_retry;
-    GameListView *m_list;
+    SymbolIcon *m_bell = nullptr;
+    SymbolIcon *m_errorMark = nullptr;
+    ElidedLabel *m_updated = nullptr;
+    QWidget *m_banner = nullptr;
+    SymbolIcon *m_bannerSymbol = nullptr;
+    ElidedLabel *m_bannerText = nullptr;
+    TextButton *m_retry = nullptr;
+    GameListView *m_list = nullptr;
     TextButton *m_teams = nullptr;
     QWidget *m_gear = nullptr;
     TextButton *m_quit = nullptr;

@@ -13,6 +13,7 @@
 #include "views/viewtesting.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
@@ -519,6 +520,99 @@ TEST_F(PopoverViewTest, TabReachesRowsAndChipsInReadingOrderAndSpaceOrReturnActs
     click(*rows(view)[1]->findChild<QAbstractButton *>(u"rowButton"_s));
     EXPECT_EQ(view.charted(), u"403"_s);
     EXPECT_EQ(QApplication::focusWidget(), chips[1]);
+}
+
+/** A popover as it opens, and where its first Tab goes. */
+struct FirstTab
+{
+    const char *name;
+    bool games;
+    bool banner;
+    /** The object name of the control reached; "rowButton" is the first row's. */
+    const char16_t *reached;
+};
+
+void PrintTo(const FirstTab &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
+class FirstTabTest : public PopoverViewTest, public testing::WithParamInterface<FirstTab>
+{
+};
+
+TEST_P(FirstTabTest, TheKeyboardStartsAtTheTop)
+{
+    if (GetParam().games)
+        fillDay();
+    model.setLastUpdated(clock.now());
+    if (GetParam().banner)
+        model.setFailureStreak(2);
+    auto popover = makeWindow();
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    // Nothing is marked as the popover opens with the pointer.
+    QWidget *focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused && popover->window.isAncestorOf(focused));
+    EXPECT_FALSE(focused && focused->focusPolicy() & Qt::TabFocus) << focused->metaObject()->className();
+
+    QTest::keyClick(popover->window.windowHandle(), Qt::Key_Tab);
+    settle();
+    const QString reached = QString::fromUtf16(GetParam().reached);
+    QWidget *expected = reached == u"rowButton"_s ? rows(*popover->view).front()->findChild<QWidget *>(reached)
+                                                 : part(*popover->view, reached);
+    EXPECT_EQ(QApplication::focusWidget(), expected) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, FirstTabTest,
+                         testing::Values(FirstTab{"RetryWhileTheBannerShows", true, true, u"retry"},
+                                         FirstTab{"TheFirstRow", true, false, u"rowButton"},
+                                         FirstTab{"TeamsWithoutGames", false, false, u"teams"}),
+                         [](const testing::TestParamInfo<FirstTab> &info) { return std::string(info.param.name); });
+
+/** What an assistive tool reads below `node`, in order: the names of what shows, each button whole. */
+QStringList readingOrder(QAccessibleInterface *node)
+{
+    QStringList read;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface *child = node->child(i);
+        if (!child || child->state().invisible)
+            continue;
+        const QString name = child->text(QAccessible::Name);
+        if (child->role() == QAccessible::Button) {
+            read << name;
+            continue;
+        }
+        if (!name.isEmpty())
+            read << name;
+        read << readingOrder(child);
+    }
+    return read;
+}
+
+TEST_F(PopoverViewTest, AssistiveToolsReadTheScoresFromTheTop)
+{
+    fillDay();
+    model.setFailureStreak(2);
+    auto popover = makeWindow();
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    const auto spoken = [&](int row) {
+        return rows(*popover->view)[size_t(row)]->findChild<QWidget *>(u"rowButton"_s)->accessibleName();
+    };
+    const auto chips = [&](int row) {
+        QStringList names;
+        for (QWidget *chip : rows(*popover->view)[size_t(row)]->findChildren<QWidget *>(u"oddsChip"_s))
+            names << chip->accessibleName();
+        return names;
+    };
+    QStringList expected{u"Quenzo"_s, u"12 sec ago"_s, u"Can't reach the scores server \u00B7 retrying"_s, u"Retry"_s};
+    expected << u"LIVE"_s << spoken(0) << model.games()[0].lastPlay->text << chips(0);
+    expected << u"TODAY"_s << spoken(1) << chips(1);
+    expected << u"FINAL"_s << spoken(2);
+    expected << u"COMING UP"_s << spoken(3) << chips(3);
+    expected << u"Teams\u2026"_s << u"Settings"_s << u"Quit"_s;
+    EXPECT_EQ(readingOrder(QAccessible::queryAccessibleInterface(popover->view)), expected);
 }
 
 TEST_F(PopoverViewTest, ARowReachedWithTheKeyboardScrollsIntoView)

@@ -59,6 +59,10 @@ void PopoverWindow::showBelow(const QRect &anchor)
     show();
     raise();
     activateWindow();
+    // The keyboard goes into the popover as it opens: Tab starts there, and assistive tools
+    // learn where they are.
+    if (m_content && !focusWidget())
+        m_content->setFocus(Qt::PopupFocusReason);
 }
 
 void PopoverWindow::resizeEvent(QResizeEvent *event)
