@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 
 using namespace Qt::Literals::StringLiterals;
 using PopoverLogic::Screen;
@@ -155,6 +157,12 @@ protected:
         return games;
     }
 };
+
+/** Whether `area`, in `widget`'s coordinates, lies wholly in the list's view. */
+bool wholeInView(const GameListView &list, const QWidget &widget, const QRect &area)
+{
+    return list.viewport()->rect().contains(QRect(widget.mapTo(list.viewport(), area.topLeft()), area.size()));
+}
 
 TEST_F(PopoverViewTest, TheScoresScreenShowsEverySectionInOrder)
 {
@@ -456,8 +464,8 @@ TEST_F(PopoverViewTest, OpeningAChartBelowAnOpenOneKeepsTheClickedRowWhereItWas)
     click(*shown[0]->findChild<QAbstractButton *>(u"rowButton"_s));
     ASSERT_NE(shown[0]->chart(), nullptr);
 
-    // Scrolled down past the open chart to a row below it.
-    GameRow *clicked = shown[4];
+    // Scrolled down past the open chart to a row below it, with room for its chart under it.
+    GameRow *clicked = shown[2];
     list->verticalScrollBar()->setValue(shown[0]->geometry().bottom());
     settle();
     const int before = clicked->mapTo(list->viewport(), QPoint()).y();
@@ -466,6 +474,7 @@ TEST_F(PopoverViewTest, OpeningAChartBelowAnOpenOneKeepsTheClickedRowWhereItWas)
     ASSERT_EQ(shown[0]->chart(), nullptr);
     ASSERT_NE(clicked->chart(), nullptr);
     EXPECT_EQ(clicked->mapTo(list->viewport(), QPoint()).y(), before);
+    EXPECT_TRUE(wholeInView(*list, *clicked, clicked->rect()));
 }
 
 TEST_F(PopoverViewTest, TabReachesRowsAndChipsInReadingOrderAndSpaceOrReturnActsOnThem)
@@ -636,6 +645,201 @@ TEST_F(PopoverViewTest, ARowReachedWithTheKeyboardScrollsIntoView)
     QTest::keyClick(popover->window.windowHandle(), Qt::Key_Tab);
     settle();
     EXPECT_TRUE(inView(rows(*popover->view).front()));
+}
+
+TEST_F(PopoverViewTest, WhatTheKeyboardReachesShowsWholeWithItsMark)
+{
+    // Football rows with a last play of two lines under the teams and a market page each: Tab
+    // stops at every row and its chip, and a card reaches well below its row's button.
+    std::vector<Game> games = manyGames(12);
+    ScoreModel::OddsMap odds;
+    for (Game &game : games) {
+        game.leagueId = u"nfl"_s;
+        game.lastPlay = Play{u"1"_s, u"24"_s, u"Pass Reception"_s,
+                             u"J.Allen pass deep right to K.Coleman to KC 12 for 41 yards (T.McDuffie). Penalty on "
+                             u"KC-T.McDuffie, Defensive Holding, declined."_s,
+                             u"2"_s, u"2"_s};
+        odds.insert(game.id, {Odds{Odds::Source::Kalshi, 0.4, 0.6, QUrl(u"https://kalshi.com/markets/"_s + game.id)}});
+    }
+    model.setGames(games);
+    model.setOdds(odds);
+    auto popover = makeWindow();
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    auto *list = part<GameListView>(*popover->view, u"gameList"_s);
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
+
+    const auto checkStop = [&](const char *way, int step) {
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (!list->widget()->isAncestorOf(focused))
+            return;
+        // A row shows the keyboard on its whole card; a chip in a ring around it.
+        if (focused->objectName() == u"rowButton"_s)
+            EXPECT_TRUE(wholeInView(*list, *focused->parentWidget(), focused->parentWidget()->rect())) << way << " " << step;
+        else
+            EXPECT_TRUE(wholeInView(*list, *focused, focused->rect().adjusted(-3, -3, 3, 3))) << way << " " << step;
+    };
+    for (int step = 0; step < 26; ++step) {
+        QTest::keyClick(popover->window.windowHandle(), Qt::Key_Tab);
+        settle();
+        checkStop("Tab", step);
+    }
+    for (int step = 0; step < 26; ++step) {
+        QTest::keyClick(popover->window.windowHandle(), Qt::Key_Backtab);
+        settle();
+        checkStop("Backtab", step);
+    }
+}
+
+/** How a chart is opened on the lowest row that shows. */
+enum class OpenWith { Space, Return, Click };
+
+struct ChartOpening
+{
+    const char *name;
+    OpenWith way;
+};
+
+void PrintTo(const ChartOpening &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
+class ChartOpeningTest : public PopoverViewTest, public testing::WithParamInterface<ChartOpening>
+{
+};
+
+TEST_P(ChartOpeningTest, AChartOpenedOnTheLowestRowComesIntoViewWithItsRow)
+{
+    auto popover = openOnGamesWithOdds(12);
+    auto *list = part<GameListView>(*popover->view, u"gameList"_s);
+    // The fourth row ends at the bottom edge of the view.
+    GameRow *row = rows(*popover->view)[3];
+    list->verticalScrollBar()->setValue(row->geometry().bottom() + 1 - list->viewport()->height());
+    settle();
+    ASSERT_TRUE(wholeInView(*list, *row, row->rect()));
+    auto *button = row->findChild<QAbstractButton *>(u"rowButton"_s);
+    if (GetParam().way == OpenWith::Click) {
+        click(*button);
+    } else {
+        button->setFocus(Qt::TabFocusReason);
+        settle();
+        QTest::keyClick(popover->window.windowHandle(), GetParam().way == OpenWith::Space ? Qt::Key_Space : Qt::Key_Return);
+        settle();
+    }
+    ASSERT_NE(row->chart(), nullptr);
+    ASSERT_LT(row->height(), list->viewport()->height());
+    EXPECT_TRUE(wholeInView(*list, *row, row->rect()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ChartOpeningTest,
+                         testing::Values(ChartOpening{"Space", OpenWith::Space}, ChartOpening{"Return", OpenWith::Return},
+                                         ChartOpening{"Click", OpenWith::Click}),
+                         [](const testing::TestParamInfo<ChartOpening> &info) { return std::string(info.param.name); });
+
+/** A poll that changes the list above the rows that show. */
+struct ChangeAbove
+{
+    const char *name;
+    std::function<void(std::vector<Game> &games, ScoreModel::OddsMap &odds)> change;
+};
+
+void PrintTo(const ChangeAbove &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
+class ChangeAboveTest : public PopoverViewTest, public testing::WithParamInterface<ChangeAbove>
+{
+protected:
+    /** Twelve live football games; the second has a one-line last play, the third no odds. */
+    void fill(std::vector<Game> &games, ScoreModel::OddsMap &odds)
+    {
+        games = manyGames(12);
+        for (Game &game : games) {
+            game.leagueId = u"nfl"_s;
+            if (game.id != u"g2"_s)
+                odds.insert(game.id, {Odds{Odds::Source::Kalshi, 0.4, 0.6, std::nullopt}});
+        }
+        games[1].lastPlay = Play{u"1"_s, u"24"_s, u"Rush"_s, u"J.Cook up the middle for 3 yards."_s, u"2"_s, u"2"_s};
+        model.setGames(games);
+        model.setOdds(odds);
+    }
+};
+
+TEST_P(ChangeAboveTest, TheRowsThatShowHoldStill)
+{
+    std::vector<Game> games;
+    ScoreModel::OddsMap odds;
+    fill(games, odds);
+    auto popover = makeWindow();
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    auto *list = part<GameListView>(*popover->view, u"gameList"_s);
+    // Scrolled into the middle, the sixth row cut at the top of the view.
+    list->verticalScrollBar()->setValue(rows(*popover->view)[5]->y() + 20);
+    settle();
+    std::map<QString, int> before;
+    for (GameRow *row : rows(*popover->view)) {
+        const int y = row->mapTo(list->viewport(), QPoint()).y();
+        if (y + row->height() > 0 && y < list->viewport()->height())
+            before[row->game().id] = y;
+    }
+    ASSERT_GE(before.size(), 2u);
+
+    GetParam().change(games, odds);
+    model.setGames(games);
+    model.setOdds(odds);
+    settle();
+    int held = 0;
+    for (GameRow *row : rows(*popover->view)) {
+        const auto shown = before.find(row->game().id);
+        if (shown == before.end())
+            continue;
+        EXPECT_EQ(row->mapTo(list->viewport(), QPoint()).y(), shown->second) << row->game().id.toStdString();
+        ++held;
+    }
+    EXPECT_GE(held, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Polls, ChangeAboveTest,
+    testing::Values(ChangeAbove{"ALastPlayTakesTwoLines",
+                                [](std::vector<Game> &games, ScoreModel::OddsMap &) {
+                                    games[1].lastPlay->id = u"2"_s;
+                                    games[1].lastPlay->text = u"J.Allen pass deep right to K.Coleman to KC 12 for 41 yards "
+                                                              u"(T.McDuffie). Penalty on KC-T.McDuffie, Defensive Holding, "
+                                                              u"declined."_s;
+                                }},
+                    ChangeAbove{"OddsComeToARow",
+                                [](std::vector<Game> &, ScoreModel::OddsMap &odds) {
+                                    odds.insert(u"g2"_s, {Odds{Odds::Source::Kalshi, 0.4, 0.6, std::nullopt}});
+                                }},
+                    ChangeAbove{"ARowComes",
+                                [](std::vector<Game> &games, ScoreModel::OddsMap &) {
+                                    Game early = games[0];
+                                    early.id = u"new"_s;
+                                    games.insert(games.begin(), early);
+                                }},
+                    ChangeAbove{"ARowGoes", [](std::vector<Game> &games, ScoreModel::OddsMap &) { games.erase(games.begin() + 1); }},
+                    ChangeAbove{"TheRowCutAtTheTopGoes",
+                                [](std::vector<Game> &games, ScoreModel::OddsMap &) { games.erase(games.begin() + 5); }}),
+    [](const testing::TestParamInfo<ChangeAbove> &info) { return std::string(info.param.name); });
+
+TEST_F(PopoverViewTest, AtTheTopOfTheListARowThatComesShows)
+{
+    auto popover = openOnGamesWithOdds(12);
+    auto *list = part<GameListView>(*popover->view, u"gameList"_s);
+    ASSERT_EQ(list->verticalScrollBar()->value(), 0);
+    std::vector<Game> games = model.games();
+    Game early = games[0];
+    early.id = u"new"_s;
+    games.insert(games.begin(), early);
+    model.setGames(games);
+    settle();
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(rows(*popover->view).front()->game().id, u"new"_s);
 }
 
 TEST_F(PopoverViewTest, TheListGrowsWithItsContentUpToItsLimitThenScrolls)
