@@ -4,6 +4,7 @@
 #include "support/screenshots.h"
 #include "views/gamelistview.h"
 #include "views/gamerow.h"
+#include "views/oddschartplot.h"
 #include "views/oddschartview.h"
 #include "views/pickerwidgets.h"
 #include "views/scoresscreen.h"
@@ -18,6 +19,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QResizeEvent>
+#include <QWheelEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
@@ -840,6 +842,54 @@ TEST_F(PopoverViewTest, AtTheTopOfTheListARowThatComesShows)
     settle();
     EXPECT_EQ(list->verticalScrollBar()->value(), 0);
     EXPECT_EQ(rows(*popover->view).front()->game().id, u"new"_s);
+}
+
+TEST_F(PopoverViewTest, AChartScrolledAwayFromAStillPointerLosesItsHover)
+{
+    auto popover = openOnGamesWithOdds(12);
+    auto *list = part<GameListView>(*popover->view, u"gameList"_s);
+    GameRow *row = rows(*popover->view)[1];
+    // The game's chances, minute by minute since its start.
+    std::vector<OddsPoint> history;
+    for (int minute = 0; minute < 120; ++minute)
+        history.push_back(OddsPoint{row->game().date.addSecs(60 * minute), 0.4 + minute / 1000.0});
+    kalshi.setHistory(row->game().id, history);
+    click(*row->findChild<QAbstractButton *>(u"rowButton"_s));
+    ASSERT_NE(row->chart(), nullptr);
+    auto *chart = row->chart();
+    auto *plot = chart->findChild<OddsChartPlot *>();
+    ASSERT_NE(plot, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return plot->isVisible() && plot->plotArea().has_value(); }));
+    settle();
+
+    auto *title = chart->findChild<QLabel *>(u"legendTitle"_s);
+    ASSERT_NE(title, nullptr);
+    const QString resting = title->text();
+
+    // The pointer near the bottom of the plot, over its middle.
+    const QRectF area = *plot->plotArea();
+    const QPoint local(int(area.center().x()), plot->height() - 8);
+    const QPoint inWindow = plot->mapTo(&popover->window, local);
+    QTest::mouseMove(popover->window.windowHandle(), inWindow);
+    settle();
+    ASSERT_NE(title->text(), resting) << "no hover";
+
+    // The wheel, turned over the plot, scrolls the list: the plot goes up from under the still
+    // pointer. Qt hands a wheel the plot leaves to the list only when it comes from the window
+    // system; here it is handed on as Qt would.
+    const QPoint global = plot->mapToGlobal(local);
+    QWheelEvent wheel(QPointF(local), QPointF(global), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    const int before = list->verticalScrollBar()->value();
+    QCoreApplication::sendEvent(plot, &wheel);
+    ASSERT_FALSE(wheel.isAccepted());
+    QWheelEvent onList(QPointF(list->viewport()->mapFromGlobal(global)), QPointF(global), QPoint(), QPoint(0, -120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(list->viewport(), &onList);
+    settle();
+    ASSERT_GT(list->verticalScrollBar()->value(), before);
+    ASSERT_FALSE(plot->rect().contains(plot->mapFrom(&popover->window, inWindow)));
+    EXPECT_EQ(title->text(), resting);
 }
 
 TEST_F(PopoverViewTest, TheListGrowsWithItsContentUpToItsLimitThenScrolls)
