@@ -128,13 +128,6 @@ void PopoverView::moveFocus()
     }
 }
 
-void PopoverView::focusInEvent(QFocusEvent *event)
-{
-    QWidget::focusInEvent(event);
-    // The window hands the keyboard to the view as it opens; the screen shown takes it.
-    moveFocus();
-}
-
 bool PopoverView::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);

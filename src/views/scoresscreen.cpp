@@ -8,7 +8,6 @@
 #include "views/symbolicon.h"
 #include "views/viewwidgets.h"
 
-#include <QAccessible>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -82,6 +81,8 @@ ScoresScreen::ScoresScreen(ScoreModel &model, ViewServices services, int width, 
 
     m_banner = new BannerBackground(this);
     m_bannerSymbol = new SymbolIcon(u"wifi.slash"_s, Fonts::caption.pixelSize, secondary(), m_banner);
+    // The text beside it says it all.
+    m_bannerSymbol->setAccessibilityHidden(true);
     m_bannerText = new ElidedLabel(Fonts::caption, secondary(), m_banner);
     m_retry = new TextButton(u"Retry"_s, Fonts::caption, Color::semantic(Color::Role::Accent), m_banner);
     m_banner->setObjectName(u"connectionBanner"_s);
@@ -176,7 +177,7 @@ bool ScoresScreen::focusNextPrevChild(bool next)
 
 void ScoresScreen::takeFocus()
 {
-    if (QAccessible::isActive()) {
+    if (m_services.assistiveToolListens()) {
         for (QWidget *control : keyboardControls()) {
             if (control->isVisibleTo(this) && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus)) {
                 control->setFocus(Qt::PopupFocusReason);
@@ -191,6 +192,7 @@ void ScoresScreen::refreshBell()
 {
     const std::optional<QString> tooltip = PopoverLogic::mutedBellTooltip(m_model.presence(), m_model.alertsDuringCalls());
     m_bell->setToolTip(plainToolTip(tooltip.value_or(QString())));
+    m_bell->setAccessibleName(tooltip.value_or(QString()));
     m_bell->setVisible(tooltip.has_value());
 }
 
@@ -198,6 +200,7 @@ void ScoresScreen::refreshError()
 {
     const std::optional<QString> &error = m_model.error();
     m_errorMark->setToolTip(plainToolTip(error.value_or(QString())));
+    m_errorMark->setAccessibleName(error.value_or(QString()));
     m_errorMark->setVisible(error.has_value());
 }
 
@@ -207,6 +210,7 @@ void ScoresScreen::refreshTimes()
     const std::optional<QDateTime> &updated = m_model.lastUpdated();
     m_updated->setText(updated ? PopoverLogic::ago(*updated, now) : QString());
     m_updated->setVisible(updated.has_value());
+    m_updatedSpoken.follow(*m_updated, now, false);
 
     const std::optional<PopoverLogic::Banner> banner =
         PopoverLogic::banner(m_model.isOffline(), m_model.failureStreak(), m_model.lastSuccess(), now);
@@ -214,7 +218,24 @@ void ScoresScreen::refreshTimes()
         m_bannerSymbol->setName(banner->symbol);
         m_bannerText->setText(banner->text);
         m_retry->setVisible(banner->retry);
+        // Another state of the connection is news; only the time in it is not.
+        const QString state = banner->symbol + (m_model.lastSuccess() ? u"+"_s : u"-"_s);
+        m_bannerSpoken.follow(*m_bannerText, now, state != m_bannerState);
+        m_bannerState = state;
     }
     m_banner->setVisible(banner.has_value());
     m_list->refreshTimes();
+}
+
+void ScoresScreen::SpokenTime::follow(ElidedLabel &label, const QDateTime &now, bool news)
+{
+    // Each new name is announced: a reader that said "12 sec ago" every second would say
+    // nothing else.
+    if (label.accessibleName() == label.text())
+        return;
+    const qint64 since = spokenAt ? spokenAt->secsTo(now) : 0;
+    if (!news && spokenAt && since >= 0 && since < 60 && !label.accessibleName().isEmpty())
+        return;
+    label.setAccessibleName(label.text());
+    spokenAt = now;
 }

@@ -3,6 +3,7 @@
 #include "services/scoremodel.h"
 #include "views/viewservices.h"
 
+#include <QDateTime>
 #include <QTimer>
 #include <QWidget>
 
@@ -31,8 +32,8 @@ public:
     GameListView *gameList() const { return m_list; }
     /**
      * Takes the keyboard as the screen comes up: to its first control when an assistive tool
-     * follows the focus, which reads what it lands on; else to the screen itself, unmarked,
-     * from which Tab starts at the top.
+     * follows it, to read what it lands on; else to the screen itself, unmarked, from which
+     * Tab starts at the top.
      */
     void takeFocus();
 
@@ -49,6 +50,14 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    /** The name assistive tools read for a text that tells a time: the text, taken at most once a minute. */
+    struct SpokenTime
+    {
+        std::optional<QDateTime> spokenAt;
+        /** Gives `label` its text as its name when a minute has passed since the last one, or at once for `news`. */
+        void follow(ElidedLabel &label, const QDateTime &now, bool news);
+    };
+
     /** Retry, the rows and their chips, then the footer: the order Tab visits them, as they read. */
     [[nodiscard]] std::vector<QWidget *> keyboardControls() const;
     void refreshBell();
@@ -71,4 +80,8 @@ private:
     TextButton *m_quit = nullptr;
     /** Keeps the relative times current while the screen shows. */
     QTimer m_ticker;
+    SpokenTime m_updatedSpoken;
+    SpokenTime m_bannerSpoken;
+    /** The banner's symbol and whether it counts from a last success: what changes its message. */
+    QString m_bannerState;
 };

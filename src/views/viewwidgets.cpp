@@ -1,5 +1,7 @@
 #include "viewwidgets.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -10,6 +12,8 @@
 #include <algorithm>
 
 #include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -32,6 +36,13 @@ constexpr qreal s_cardFillOpacity = 0.6;
 constexpr qreal s_cardOutlineOpacity = 0.5;
 constexpr qreal s_cardOutlineWidth = 0.5;
 
+QAccessibleInterface *dividerFactory(const QString &className, QObject *object)
+{
+    if (className == "Divider"_L1)
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Separator);
+    return nullptr;
+}
+
 } // namespace
 
 Divider::Divider(int leadingInset, int trailingInset, QWidget *parent)
@@ -39,6 +50,10 @@ Divider::Divider(int leadingInset, int trailingInset, QWidget *parent)
     , m_leadingInset(leadingInset)
     , m_trailingInset(trailingInset)
 {
+    // A separator to assistive tools, not an empty filler. Qt keeps one interface per
+    // widget from the first time it is asked for.
+    static const bool installed = (QAccessible::installFactory(dividerFactory), true);
+    Q_UNUSED(installed);
     setFixedHeight(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

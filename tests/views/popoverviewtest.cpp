@@ -10,6 +10,7 @@
 #include "views/scoresscreen.h"
 #include "views/settingsview.h"
 #include "views/teampickerview.h"
+#include "views/viewwidgets.h"
 #include "views/viewfixture.h"
 #include "views/viewtesting.h"
 
@@ -624,6 +625,128 @@ TEST_F(PopoverViewTest, AssistiveToolsReadTheScoresFromTheTop)
     expected << u"COMING UP"_s << spoken(3) << chips(3);
     expected << u"Teams\u2026"_s << u"Settings"_s << u"Quit"_s;
     EXPECT_EQ(readingOrder(QAccessible::queryAccessibleInterface(popover->view)), expected);
+}
+
+/** Every interface below `node` that shows, depth first. */
+void shownBelow(QAccessibleInterface *node, std::vector<QAccessibleInterface *> &shown)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface *child = node->child(i);
+        if (child && !child->state().invisible) {
+            shown.push_back(child);
+            shownBelow(child, shown);
+        }
+    }
+}
+
+TEST_F(PopoverViewTest, AssistiveToolsFindTheOpenPopoverAmongTheApplicationsWindows)
+{
+    fillDay();
+    model.setError(u"Couldn't reach NBA"_s);
+    auto popover = makeWindow();
+    popover->window.setWindowTitle(u"Quenzo"_s);
+    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_NE(application, nullptr);
+    EXPECT_EQ(application->role(), QAccessible::Application);
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&popover->window);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(application->indexOfChild(window), -1) << "a closed popover is no window of the application";
+
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    const int index = application->indexOfChild(window);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(application->child(index), window);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), u"Quenzo"_s);
+    EXPECT_TRUE(window->state().active);
+
+    // A row's button, up to the application through the window.
+    QAccessibleInterface *row = QAccessible::queryAccessibleInterface(rows(*popover->view)[0]->findChild<QWidget *>(u"rowButton"_s));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->role(), QAccessible::Button);
+    EXPECT_EQ(row->text(QAccessible::Name), u"Chiefs 21, Bills 24, 4th 4:12, NFL"_s);
+    EXPECT_EQ(row->childCount(), 0);
+    std::vector<QAccessibleInterface *> chain;
+    for (QAccessibleInterface *up = row->parent(); up && chain.size() < 20; up = up->parent())
+        chain.push_back(up);
+    ASSERT_FALSE(chain.empty());
+    EXPECT_EQ(chain.back()->role(), QAccessible::Application);
+    EXPECT_NE(std::find(chain.begin(), chain.end(), window), chain.end());
+    for (QAccessibleInterface *up : chain) {
+        if (up != application)
+            EXPECT_GE(up->parent()->indexOfChild(up), 0) << up->object()->metaObject()->className();
+    }
+
+    // Texts are labels, the error a named image, dividers separators; no filler has anything to say.
+    std::vector<QAccessibleInterface *> shown;
+    shownBelow(window, shown);
+    QStringList labels;
+    for (QAccessibleInterface *node : shown) {
+        const QString name = node->text(QAccessible::Name);
+        EXPECT_TRUE(node->role() != QAccessible::Client || name.isEmpty()) << name.toStdString();
+        if (node->role() == QAccessible::StaticText)
+            labels << name;
+        if (qobject_cast<Divider *>(node->object()))
+            EXPECT_EQ(node->role(), QAccessible::Separator);
+    }
+    EXPECT_TRUE(labels.contains(u"Quenzo"_s));
+    EXPECT_TRUE(labels.contains(u"12 sec ago"_s));
+    EXPECT_TRUE(labels.contains(u"LIVE"_s));
+    QAccessibleInterface *error = QAccessible::queryAccessibleInterface(part(*popover->view, u"errorMark"_s));
+    EXPECT_EQ(error->role(), QAccessible::Graphic);
+    EXPECT_EQ(error->text(QAccessible::Name), u"Couldn't reach NBA"_s);
+
+    // The row's press opens its chart, as a click does.
+    row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(popover->view->charted(), u"401"_s);
+
+    popover->window.close();
+    settle();
+    EXPECT_EQ(application->indexOfChild(window), -1);
+}
+
+TEST_F(PopoverViewTest, TheTimeSinceTheLastUpdateTellsAssistiveToolsAtMostOnceAMinute)
+{
+    model.setLastUpdated(clock.now());
+    auto popover = makeWindow();
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    auto *updated = part<ElidedLabel>(*popover->view, u"updated"_s);
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(updated);
+    // Two and a half minutes, a second at a time, with a poll after a minute and a half. The
+    // header takes its time again on every change of the failure streak, as on every tick.
+    QStringList drawn;
+    QStringList names{spoken->text(QAccessible::Name)};
+    for (int second = 1; second <= 150; ++second) {
+        clock.advance(1);
+        if (second == 90)
+            model.setLastUpdated(clock.now());
+        model.setFailureStreak(second % 2);
+        if (drawn.isEmpty() || drawn.back() != updated->text())
+            drawn << updated->text();
+        if (names.back() != spoken->text(QAccessible::Name))
+            names << spoken->text(QAccessible::Name);
+    }
+
+    EXPECT_GE(drawn.size(), 59) << "the drawn text keeps its pace";
+    // Each new name is announced; no two within a minute.
+    EXPECT_EQ(names, (QStringList{u"0 sec ago"_s, u"1 min ago"_s, u"30 sec ago"_s}));
+}
+
+TEST_F(PopoverViewTest, TheBannerTellsANewStateOfTheConnectionAtOnce)
+{
+    model.setOffline(true);
+    auto popover = makeWindow();
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    QAccessibleInterface *banner = QAccessible::queryAccessibleInterface(part(*popover->view, u"bannerText"_s));
+    EXPECT_EQ(banner->text(QAccessible::Name), u"Offline \u00B7 waiting for a connection"_s);
+    clock.advance(5);
+    model.setOffline(false);
+    model.setFailureStreak(2);
+    EXPECT_EQ(banner->text(QAccessible::Name), u"Can't reach the scores server \u00B7 retrying"_s);
 }
 
 TEST_F(PopoverViewTest, ARowReachedWithTheKeyboardScrollsIntoView)

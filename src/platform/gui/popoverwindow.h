@@ -8,6 +8,15 @@
 
 #include <functional>
 
+/** Content that puts the keyboard where it belongs itself as the popover opens; other content takes it whole. */
+class PopoverContent
+{
+public:
+    virtual ~PopoverContent() = default;
+    /** Gives the keyboard to what should have it first. */
+    virtual void takeFocus() = 0;
+};
+
 /**
  * The popover: a frameless popup that shows its content below an anchor, kept inside the
  * screen, and closes when the user clicks anywhere else. Its size follows the content's
