@@ -43,8 +43,11 @@ GameListView::GameListView(ScoreModel &model, ViewServices services, int width, 
             reveal(focusArea(*now));
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (!m_settling)
-            noteAnchor();
+        if (m_settling)
+            return;
+        // Scrolled by the user: a chart just opened need come into view no more.
+        m_reveal = nullptr;
+        noteAnchor();
     });
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -231,9 +234,9 @@ void GameListView::settleScroll()
     QCoreApplication::sendEvent(this, &request);
     if (m_anchor.row)
         verticalScrollBar()->setValue(m_anchor.row->y() - m_anchor.offset);
+    // Until the user scrolls: a chart grows again once its history is in.
     if (m_reveal)
         reveal(m_reveal->geometry());
-    m_reveal = nullptr;
     m_settling = false;
     noteAnchor();
 }

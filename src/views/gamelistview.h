@@ -90,7 +90,7 @@ private:
     std::array<Section, 4> m_sections;
     ElidedLabel *m_emptyText;
     Anchor m_anchor;
-    /** The row whose chart just opened, to be brought into view once laid out. */
+    /** The row whose chart just opened, brought into view as it is laid out until the user scrolls. */
     QPointer<GameRow> m_reveal;
     /** Set while the list scrolls itself after a layout: that is no scrolling of the user's. */
     bool m_settling = false;

@@ -839,8 +839,11 @@ TEST_P(ChartOpeningTest, AChartOpenedOnTheLowestRowComesIntoViewWithItsRow)
 {
     auto popover = openOnGamesWithOdds(12);
     auto *list = part<GameListView>(*popover->view, u"gameList"_s);
-    // The fourth row ends at the bottom edge of the view.
+    // The fourth row ends at the bottom edge of the view. Its chart's history comes a moment
+    // after the chart opens, and makes it taller.
     GameRow *row = rows(*popover->view)[3];
+    using namespace std::chrono_literals;
+    kalshi.setHistory(row->game().id, {OddsPoint{row->game().date, 0.4}, OddsPoint{row->game().date.addSecs(600), 0.45}}, 100ms);
     list->verticalScrollBar()->setValue(row->geometry().bottom() + 1 - list->viewport()->height());
     settle();
     ASSERT_TRUE(wholeInView(*list, *row, row->rect()));
@@ -854,6 +857,10 @@ TEST_P(ChartOpeningTest, AChartOpenedOnTheLowestRowComesIntoViewWithItsRow)
         settle();
     }
     ASSERT_NE(row->chart(), nullptr);
+    EXPECT_TRUE(wholeInView(*list, *row, row->rect()));
+    auto *plot = row->chart()->findChild<OddsChartPlot *>();
+    ASSERT_TRUE(waitUntil([&] { return plot->isVisible(); }));
+    settle();
     ASSERT_LT(row->height(), list->viewport()->height());
     EXPECT_TRUE(wholeInView(*list, *row, row->rect()));
 }
