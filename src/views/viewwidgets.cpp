@@ -292,17 +292,13 @@ void FocusRing::follow()
     }
     const QRect around = control->rect().adjusted(-outset, -outset, outset, outset);
     // The nearest widget around the control with room for the ring: a chip's own line is
-    // only as tall as the chip.
+    // only as tall as the chip. The widgets in between move the control when they move.
     QWidget *host = control->parentWidget();
-    std::vector<QPointer<QWidget>> between;
     while (!host->isWindow() && host->parentWidget()
            && !host->rect().contains(QRect(control->mapTo(host, around.topLeft()), around.size()))) {
-        between.emplace_back(host);
+        host->installEventFilter(this);
         host = host->parentWidget();
     }
-    for (const QPointer<QWidget> &widget : between)
-        widget->installEventFilter(this);
-    m_between = std::move(between);
     if (parentWidget() != host)
         setParent(host);
     setGeometry(QRect(control->mapTo(host, around.topLeft()), around.size()));

@@ -161,8 +161,6 @@ private:
     void follow();
 
     QPointer<QWidget> m_control;
-    /** The control's ancestors below the ring's widget: their moves move the control. */
-    std::vector<QPointer<QWidget>> m_between;
 };
 
 /** Presses `button` for Return and Enter, as a dialog does for its default button. */
