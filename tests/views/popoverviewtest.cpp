@@ -674,8 +674,9 @@ TEST_F(PopoverViewTest, AssistiveToolsFindTheOpenPopoverAmongTheApplicationsWind
     EXPECT_EQ(chain.back()->role(), QAccessible::Application);
     EXPECT_NE(std::find(chain.begin(), chain.end(), window), chain.end());
     for (QAccessibleInterface *up : chain) {
-        if (up != application)
+        if (up != application) {
             EXPECT_GE(up->parent()->indexOfChild(up), 0) << up->object()->metaObject()->className();
+        }
     }
 
     // Texts are labels, the error a named image, dividers separators; no filler has anything to say.
@@ -687,8 +688,9 @@ TEST_F(PopoverViewTest, AssistiveToolsFindTheOpenPopoverAmongTheApplicationsWind
         EXPECT_TRUE(node->role() != QAccessible::Client || name.isEmpty()) << name.toStdString();
         if (node->role() == QAccessible::StaticText)
             labels << name;
-        if (qobject_cast<Divider *>(node->object()))
+        if (qobject_cast<Divider *>(node->object())) {
             EXPECT_EQ(node->role(), QAccessible::Separator);
+        }
     }
     EXPECT_TRUE(labels.contains(u"Quenzo"_s));
     EXPECT_TRUE(labels.contains(u"12 sec ago"_s));
