@@ -128,6 +128,16 @@ void PopoverView::moveFocus()
     }
 }
 
+void PopoverView::takeFocus(QWidget *hadFocus)
+{
+    if (m_screen == PopoverLogic::Screen::Scores)
+        m_scores->takeFocus();
+    else if (hadFocus && isAncestorOf(hadFocus))
+        hadFocus->setFocus(Qt::PopupFocusReason);
+    else
+        moveFocus();
+}
+
 bool PopoverView::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);

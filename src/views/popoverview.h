@@ -31,8 +31,11 @@ public:
     PopoverLogic::Screen screen() const { return m_screen; }
     /** The id of the game whose chart is open; kept while that game is away from the list. */
     const std::optional<QString> &charted() const { return m_charted; }
-    /** Gives the keyboard to the screen shown, as the popover opens. */
-    void takeFocus() override { moveFocus(); }
+    /**
+     * As the popover opens: the scores, which polls have changed meanwhile, take the keyboard
+     * at their top; the picker and the settings get it back where it was.
+     */
+    void takeFocus(QWidget *hadFocus) override;
 
 protected:
     bool event(QEvent *event) override;

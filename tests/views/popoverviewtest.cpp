@@ -582,6 +582,45 @@ INSTANTIATE_TEST_SUITE_P(Openings, FirstTabTest,
                                          FirstTab{"TeamsWithoutGames", false, false, u"teams"}),
                          [](const testing::TestParamInfo<FirstTab> &info) { return std::string(info.param.name); });
 
+TEST_F(PopoverViewTest, EachOpeningStartsTheKeyboardAtTheTopOfTheScoresAndWhereItWasInThePicker)
+{
+    // With a screen reader, whose user hears where the keyboard lands.
+    ViewServices listened = services();
+    listened.assistiveToolListens = [] { return true; };
+    fillDay();
+    auto *view = new PopoverView(model, listened);
+    PopoverWindow window(view);
+    const QRect item(600, 0, 100, 22);
+    window.showBelow(item);
+    settle();
+    QWidget *first = rows(*view)[0]->findChild<QWidget *>(u"rowButton"_s);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+
+    // Down to a chip, closed; meanwhile the server cannot be reached and Retry comes above.
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    settle();
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), u"oddsChip"_s);
+    window.close();
+    model.setFailureStreak(2);
+    settle();
+    window.showBelow(item);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), part(*view, u"retry"_s));
+
+    // The picker keeps what was typed, and the keyboard where it was.
+    click(*part(*view, u"teams"_s));
+    auto *search = view->findChild<QLineEdit *>();
+    ASSERT_NE(search, nullptr);
+    search->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.windowHandle(), 'k');
+    window.close();
+    settle();
+    window.showBelow(item);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), search);
+    EXPECT_EQ(search->text(), u"k"_s);
+}
+
 /** What an assistive tool reads below `node`, in order: the names of what shows, each button whole. */
 QStringList readingOrder(QAccessibleInterface *node)
 {

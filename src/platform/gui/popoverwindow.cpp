@@ -149,12 +149,12 @@ void PopoverWindow::showBelow(const QRect &anchor)
     if (!opening)
         return;
     announceActivation(this);
-    // Then the keyboard goes in, for Tab to start from and assistive tools to read: where it
-    // was when the popover closed, else where the content puts it.
-    if (m_focused && m_focused->isVisibleTo(this))
-        m_focused->setFocus(Qt::PopupFocusReason);
-    else if (auto *content = dynamic_cast<PopoverContent *>(m_content))
-        content->takeFocus();
+    // Then the keyboard goes in, for Tab to start from and assistive tools to read.
+    QWidget *hadFocus = m_focused && m_focused->isVisibleTo(this) ? m_focused.data() : nullptr;
+    if (auto *content = dynamic_cast<PopoverContent *>(m_content))
+        content->takeFocus(hadFocus);
+    else if (hadFocus)
+        hadFocus->setFocus(Qt::PopupFocusReason);
     else if (m_content)
         m_content->setFocus(Qt::PopupFocusReason);
 }

@@ -8,13 +8,16 @@
 
 #include <functional>
 
-/** Content that puts the keyboard where it belongs itself as the popover opens; other content takes it whole. */
+/**
+ * Content that puts the keyboard where it belongs itself as the popover opens. Other content
+ * gets it back where it was when the popover closed, or takes it whole.
+ */
 class PopoverContent
 {
 public:
     virtual ~PopoverContent() = default;
-    /** Gives the keyboard to what should have it first. */
-    virtual void takeFocus() = 0;
+    /** Gives the keyboard to what should have it first; `hadFocus` had it as the popover closed (none: nothing did). */
+    virtual void takeFocus(QWidget *hadFocus) = 0;
 };
 
 /**
