@@ -54,6 +54,8 @@ StatusController::StatusController(ScoreModel &model, bool forceHidden, StatusEn
           PopoverWindow::ContentMaker([this] { return new PopoverView(m_model, m_environment.views); })))
     , m_forceHidden(forceHidden)
 {
+    // What assistive tools call the popover's window.
+    m_popover->setWindowTitle(u"Quenzo"_s);
     connect(m_item.get(), &StatusItemWindow::clicked, this, &StatusController::togglePopover);
     m_item->show();
     // The pill waits for an alert; the item goes up without waiting for the pill's window.

@@ -2,6 +2,8 @@
 
 #include "platform/gui/bidi.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
@@ -21,10 +23,38 @@ QString oneLine(const QString &text)
     return line;
 }
 
+/** What assistive tools read of a label: its text, as text, unless it was given a name of its own. */
+class ElidedLabelAccessible : public QAccessibleWidget
+{
+public:
+    explicit ElidedLabelAccessible(ElidedLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) { }
+
+    QString text(QAccessible::Text text) const override
+    {
+        if (text != QAccessible::Name || !widget()->accessibleName().isEmpty())
+            return QAccessibleWidget::text(text);
+        // Read as shown: the isolation marks around feed text are no words.
+        QString spoken;
+        for (const Bidi::Run &run : Bidi::runs(oneLine(static_cast<const ElidedLabel *>(object())->text())))
+            spoken += run.text;
+        return spoken;
+    }
+};
+
+QAccessibleInterface *labelFactory(const QString &className, QObject *object)
+{
+    if (className == "ElidedLabel"_L1)
+        return new ElidedLabelAccessible(static_cast<ElidedLabel *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 ElidedLabel::ElidedLabel(Font font, Color color, QWidget *parent) : QWidget(parent), m_font(font), m_color(std::move(color))
 {
+    // Qt keeps one interface per widget from the first time it is asked for.
+    static const bool installed = (QAccessible::installFactory(labelFactory), true);
+    Q_UNUSED(installed);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     QWidget::setFont(Fonts::qfont(m_font));
 }
@@ -34,8 +64,11 @@ void ElidedLabel::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
-    setAccessibleName(m_text);
     textChanged();
+    if (accessibleName().isEmpty()) {
+        QAccessibleEvent changed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 void ElidedLabel::setTextFont(Font font)

@@ -5,10 +5,13 @@
 #include "views/popoverlogic.h"
 #include "views/viewwidgets.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMultiHash>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -35,7 +38,17 @@ GameListView::GameListView(ScoreModel &model, ViewServices services, int width, 
     // The rows take the keyboard, one by one, and scroll into view as they do; the area
     // itself would only take it from where a click left it.
     setFocusPolicy(Qt::NoFocus);
-    keepFocusInView(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && m_content->isAncestorOf(now))
+            reveal(focusArea(*now));
+    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (m_settling)
+            return;
+        // Scrolled by the user: a chart just opened need come into view no more.
+        m_reveal = nullptr;
+        noteAnchor();
+    });
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(true);
@@ -80,20 +93,17 @@ GameListView::~GameListView() = default;
 
 void GameListView::setCharted(const std::optional<QString> &gameId)
 {
+    // The row clicked keeps its place on screen, whatever a chart closing above it takes
+    // away, and the chart it opens comes into view.
+    const std::optional<QString> clicked = gameId ? gameId : m_charted;
     m_charted = gameId;
-    // The row whose chart opens keeps its place on screen: whatever a chart closing above it
-    // takes away comes off the scroll position too.
-    bool above = gameId.has_value();
-    int closedAbove = 0;
     for (GameRow *row : rows()) {
-        above = above && row->game().id != *gameId;
-        const int before = row->height();
+        if (row->game().id == clicked) {
+            m_anchor = Anchor{row, row->y() - verticalScrollBar()->value()};
+            m_reveal = gameId ? row : nullptr;
+        }
         row->setCharted(m_charted == row->game().id);
-        if (above && row->isVisibleTo(m_content))
-            closedAbove += before - (row->hasHeightForWidth() ? row->heightForWidth(row->width()) : row->sizeHint().height());
     }
-    if (closedAbove > 0)
-        verticalScrollBar()->setValue(verticalScrollBar()->value() - closedAbove);
 }
 
 void GameListView::refreshTimes()
@@ -124,6 +134,7 @@ std::vector<QWidget *> GameListView::keyboardControls() const
 
 void GameListView::refresh()
 {
+    const std::vector<GameRow *> before = rows();
     const PopoverLogic::GameList list =
         PopoverLogic::gameList(m_model.games(), m_model.upcoming(), m_model.lastUpdated().has_value());
 
@@ -162,15 +173,114 @@ void GameListView::refresh()
         }
         section.title->setVisible(!section.rows.empty());
     }
+    // A row that holds the list still and goes hands that to the next one that stays.
+    const auto goes = [&](GameRow *row) { return std::find(previous.begin(), previous.end(), row) != previous.end(); };
+    if (m_anchor.row && goes(m_anchor.row)) {
+        auto next = std::find(before.begin(), before.end(), m_anchor.row.data());
+        next = std::find_if(next, before.end(), [&](GameRow *row) { return !goes(row); });
+        m_anchor = next == before.end() ? Anchor{} : Anchor{*next, (*next)->y() - verticalScrollBar()->value()};
+    }
     qDeleteAll(previous);
     m_emptyText->setVisible(list.showsEmptyText);
+    orderChildrenAsShown();
+}
+
+void GameListView::orderChildrenAsShown()
+{
+    // Assistive tools read a widget's children in the order of its list of them, the order
+    // they were made in, which puts new rows after every section title. Raising a widget
+    // moves it to the end of that list.
+    std::vector<QWidget *> shown;
+    for (size_t i = 0; i < m_sections.size(); ++i) {
+        if (i == 3)
+            shown.push_back(m_emptyText);
+        shown.push_back(m_sections[i].title);
+        shown.insert(shown.end(), m_sections[i].rows.begin(), m_sections[i].rows.end());
+    }
+    std::vector<QWidget *> listed;
+    for (QObject *child : m_content->children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (widget && std::find(shown.begin(), shown.end(), widget) != shown.end())
+            listed.push_back(widget);
+    }
+    if (listed == shown)
+        return;
+    for (QWidget *widget : shown)
+        widget->raise();
 }
 
 bool GameListView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_content && event->type() == QEvent::LayoutRequest)
+    // Qt has laid the content out by the time its filters see the request.
+    if (watched == m_content && event->type() == QEvent::LayoutRequest) {
         fitHeight();
+        settleScroll();
+    }
     return QScrollArea::eventFilter(watched, event);
+}
+
+bool GameListView::focusNextPrevChild(bool next)
+{
+    // The screen orders Tab; the scroll area's own handling would then scroll the row's
+    // button, without its card, into view with a margin of its own.
+    return QWidget::focusNextPrevChild(next);
+}
+
+void GameListView::settleScroll()
+{
+    m_settling = true;
+    // The content's new height, and with it the scroll range, before anything is placed.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &request);
+    if (m_anchor.row)
+        verticalScrollBar()->setValue(m_anchor.row->y() - m_anchor.offset);
+    // Until the user scrolls: a chart grows again once its history is in.
+    if (m_reveal)
+        reveal(m_reveal->geometry());
+    m_settling = false;
+    noteAnchor();
+}
+
+void GameListView::noteAnchor()
+{
+    const int top = verticalScrollBar()->value();
+    m_anchor = {};
+    // At the very top nothing lies above: what comes there shows.
+    if (top == 0)
+        return;
+    for (GameRow *row : rows()) {
+        if (row->y() + row->height() > top) {
+            m_anchor = Anchor{row, row->y() - top};
+            return;
+        }
+    }
+}
+
+QRect GameListView::focusArea(QWidget &focused) const
+{
+    // A row's button shows the keyboard on its whole card, chart and all.
+    for (GameRow *row : rows()) {
+        if (row->keyboardControls().front() == &focused)
+            return row->geometry();
+    }
+    const QRect area(focused.mapTo(m_content, QPoint()), focused.size());
+    return area.adjusted(-FocusRing::outset, -FocusRing::outset, FocusRing::outset, FocusRing::outset);
+}
+
+void GameListView::reveal(const QRect &area)
+{
+    const int shown = viewport()->height();
+    // With room, a little of the list around it too.
+    QRect wanted = area.adjusted(0, -listPadding, 0, listPadding);
+    if (wanted.height() > shown)
+        wanted = area;
+    const int top = verticalScrollBar()->value();
+    int scrolled = top;
+    if (wanted.height() > shown || wanted.top() < top)
+        scrolled = wanted.top();
+    else if (wanted.bottom() >= top + shown)
+        scrolled = wanted.bottom() + 1 - shown;
+    verticalScrollBar()->setValue(scrolled);
 }
 
 void GameListView::fitHeight()

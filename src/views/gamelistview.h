@@ -3,6 +3,8 @@
 #include "services/scoremodel.h"
 #include "views/viewservices.h"
 
+#include <QPointer>
+#include <QRect>
 #include <QScrollArea>
 #include <QString>
 
@@ -47,6 +49,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct Section
@@ -56,7 +59,27 @@ private:
         std::vector<GameRow *> rows;
     };
 
+    /** A row and how far below the top of the shown part it lies; the list scrolls to keep it there. */
+    struct Anchor
+    {
+        QPointer<GameRow> row;
+        int offset = 0;
+    };
+
     void refresh();
+    /**
+     * Once the content is laid out: holds the anchor row where it was on screen, whatever
+     * changed above it, then brings a chart just opened into view.
+     */
+    void settleScroll();
+    /** Takes the first row that shows as the anchor; none at the very top. */
+    void noteAnchor();
+    /** What shows the keyboard on `focused`, in the content: a row's whole card, a chip with its ring. */
+    [[nodiscard]] QRect focusArea(QWidget &focused) const;
+    /** Scrolls as little as brings `area` of the content into view; the top of it when it is taller than the view. */
+    void reveal(const QRect &area);
+    /** Puts the titles, rows and the empty text in the content's list of children in the order they show. */
+    void orderChildrenAsShown();
     void fitHeight();
 
     ScoreModel &m_model;
@@ -66,4 +89,9 @@ private:
     /** Live, today, final, then the coming games; the empty text stands before the last. */
     std::array<Section, 4> m_sections;
     ElidedLabel *m_emptyText;
+    Anchor m_anchor;
+    /** The row whose chart just opened, brought into view as it is laid out until the user scrolls. */
+    QPointer<GameRow> m_reveal;
+    /** Set while the list scrolls itself after a layout: that is no scrolling of the user's. */
+    bool m_settling = false;
 };

@@ -10,6 +10,8 @@
 #include "views/viewwidgets.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDesktopServices>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -230,6 +232,7 @@ public:
             if (m_chip.url)
                 QDesktopServices::openUrl(*m_chip.url);
         });
+        FocusRing::attach(this);
     }
 
     const GameRowLogic::Chip &chip() const { return m_chip; }
@@ -274,7 +277,6 @@ protected:
         const double left = metrics.horizontalAdvance(m_chip.market) + chipSpacing;
         painter.setPen(Color::semantic(Color::Role::SecondaryLabel).resolved(palette()));
         Bidi::draw(painter, QPointF(left, baseline), metrics.elidedText(m_chip.chance, Qt::ElideRight, width() - left));
-        drawFocusUnderline(painter, *this);
     }
 
     void keyPressEvent(QKeyEvent *event) override
@@ -318,6 +320,39 @@ protected:
     }
 };
 
+/**
+ * What assistive tools read of a row: one button named for the whole game. The teams, scores
+ * and status inside it are that name's parts, not things of their own to read again.
+ */
+class RowAccessible : public QAccessibleWidget
+{
+public:
+    explicit RowAccessible(RowButton *button) : QAccessibleWidget(button, QAccessible::Button) { }
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction())
+            static_cast<RowButton *>(widget())->click();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+};
+
+QAccessibleInterface *rowFactory(const QString &className, QObject *object)
+{
+    if (className == "QAbstractButton"_L1) {
+        if (auto *button = dynamic_cast<RowButton *>(object))
+            return new RowAccessible(button);
+    }
+    return nullptr;
+}
+
 } // namespace GameRowParts
 
 using namespace GameRowParts;
@@ -340,6 +375,9 @@ GameRow::GameRow(ScoreModel &model, Game game, bool charted, std::optional<Score
     , m_oddsLine(new QWidget(this))
     , m_chartGlyph(new SymbolIcon(u"chart.xyaxis.line"_s, Fonts::caption2.pixelSize, GameRowLogic::chartGlyphColor(charted), m_oddsLine))
 {
+    // Qt keeps one interface per widget from the first time it is asked for.
+    static const bool accessible = (QAccessible::installFactory(rowFactory), true);
+    Q_UNUSED(accessible);
     m_button->setObjectName(u"rowButton"_s);
     m_away->setObjectName(u"awayLine"_s);
     m_home->setObjectName(u"homeLine"_s);

@@ -4,6 +4,7 @@
 #include "platform/gui/fonts.h"
 
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -171,13 +172,61 @@ void OddsChartPlot::paintEvent(QPaintEvent *)
 
 void OddsChartPlot::mouseMoveEvent(QMouseEvent *event)
 {
-    const std::optional<QDateTime> time = OddsChart::hoverTime(event->position().x(), plotArea(), m_frame.window);
-    if (time != m_hover)
-        Q_EMIT hoverChanged(time);
+    hoverAt(event->globalPosition(), event->position());
+}
+
+void OddsChartPlot::wheelEvent(QWheelEvent *event)
+{
+    // The list around scrolls with it; the pointer stays where it is.
+    m_pointer = event->globalPosition();
+    event->ignore();
 }
 
 void OddsChartPlot::leaveEvent(QEvent *)
 {
+    m_pointer.reset();
     if (m_hover)
         Q_EMIT hoverChanged(std::nullopt);
+}
+
+void OddsChartPlot::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Scrolling moves the list's content, not the plot within it, and the pointer does not
+    // move: no widget hears of it but the ones that moved.
+    for (QWidget *around = parentWidget(); around && !around->isWindow(); around = around->parentWidget()) {
+        around->installEventFilter(this);
+        m_around.emplace_back(around);
+    }
+}
+
+void OddsChartPlot::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    for (const QPointer<QWidget> &around : m_around) {
+        if (around)
+            around->removeEventFilter(this);
+    }
+    m_around.clear();
+    m_pointer.reset();
+}
+
+bool OddsChartPlot::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_pointer && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        hoverAt(*m_pointer, mapFromGlobal(*m_pointer));
+    return QWidget::eventFilter(watched, event);
+}
+
+void OddsChartPlot::hoverAt(QPointF global, QPointF local)
+{
+    // Over the plot only where nothing lies on it and nothing around cuts it off.
+    QWidget *top = window();
+    const QPoint inWindow = top->mapFromGlobal(global.toPoint());
+    const bool over = top->rect().contains(inWindow) && top->childAt(inWindow) == this;
+    m_pointer = over ? std::optional<QPointF>(global) : std::nullopt;
+    const std::optional<QDateTime> time =
+        over ? OddsChart::hoverTime(local.x(), plotArea(), m_frame.window) : std::nullopt;
+    if (time != m_hover)
+        Q_EMIT hoverChanged(time);
 }

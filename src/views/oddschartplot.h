@@ -3,10 +3,12 @@
 #include "views/oddschartlogic.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 /**
  * The odds chart's plot: one line per team, the shown point's marks, the hover and start
@@ -33,12 +35,22 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     [[nodiscard]] bool showsStart() const;
+    /** The hover at the pointer's place, on the screen and on the plot as it lies there now. */
+    void hoverAt(QPointF global, QPointF local);
 
     OddsChart::Frame m_frame;
     std::optional<QDateTime> m_hover;
     QDateTime m_gameStart;
+    /** Where the pointer last was over the plot, on the screen; none once it left. */
+    std::optional<QPointF> m_pointer;
+    /** The widgets around the plot: when one moves, the plot moves under the pointer. */
+    std::vector<QPointer<QWidget>> m_around;
 };

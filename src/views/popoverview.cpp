@@ -1,5 +1,6 @@
 #include "popoverview.h"
 
+#include "platform/gui/pendinglayout.h"
 #include "views/gamelistview.h"
 #include "views/scoresscreen.h"
 #include "views/settingsview.h"
@@ -122,17 +123,33 @@ void PopoverView::moveFocus()
         if (m_scoresFocus && m_scoresFocus->isVisibleTo(m_scores))
             m_scoresFocus->setFocus(Qt::OtherFocusReason);
         else
-            m_scores->setFocus(Qt::OtherFocusReason);
+            m_scores->takeFocus();
         break;
     }
+}
+
+void PopoverView::takeFocus(QWidget *hadFocus)
+{
+    if (m_screen == PopoverLogic::Screen::Scores)
+        m_scores->takeFocus();
+    else if (hadFocus && isAncestorOf(hadFocus))
+        hadFocus->setFocus(Qt::PopupFocusReason);
+    else
+        moveFocus();
 }
 
 bool PopoverView::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
-    // The layout has settled by now: take the height of what it holds.
-    if (event->type() == QEvent::LayoutRequest)
+    if (event->type() == QEvent::LayoutRequest) {
+        // Part of one change may still wait in later requests: the banner gone, say, and the
+        // list not yet grown by the empty text. Measured now, the window would shrink and grow
+        // back; the X server forgets what its bottom strip showed, and Qt, whose copy of that
+        // strip never changed, does not draw it again: the footer stays blank. Everything laid
+        // out first, the window takes one height.
+        layOutPending(*this);
         fitHeight();
+    }
     return handled;
 }
 

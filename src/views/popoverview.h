@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/gui/popoverwindow.h"
 #include "services/scoremodel.h"
 #include "views/popoverlogic.h"
 #include "views/viewservices.h"
@@ -16,7 +17,7 @@ class ScoresScreen;
  * The root of the popover: the team picker, the settings or the scores screen, and which
  * game's odds chart is open. A fixed width; its height follows its content.
  */
-class PopoverView : public QWidget
+class PopoverView : public QWidget, public PopoverContent
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PopoverView)
@@ -30,6 +31,11 @@ public:
     PopoverLogic::Screen screen() const { return m_screen; }
     /** The id of the game whose chart is open; kept while that game is away from the list. */
     const std::optional<QString> &charted() const { return m_charted; }
+    /**
+     * As the popover opens: the scores, which polls have changed meanwhile, take the keyboard
+     * at their top; the picker and the settings get it back where it was.
+     */
+    void takeFocus(QWidget *hadFocus) override;
 
 protected:
     bool event(QEvent *event) override;

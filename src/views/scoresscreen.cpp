@@ -52,15 +52,9 @@ ScoresScreen::ScoresScreen(ScoreModel &model, ViewServices services, int width, 
     : QWidget(parent)
     , m_model(model)
     , m_services(std::move(services))
-    , m_bell(new SymbolIcon(u"bell.slash.fill"_s, headerIconSize, secondary(), this))
-    , m_errorMark(new SymbolIcon(u"exclamationmark.triangle.fill"_s, headerIconSize, Color::semantic(Color::Role::SystemOrange), this))
-    , m_updated(new ElidedLabel(Fonts::caption, secondary(), this))
-    , m_banner(new BannerBackground(this))
-    , m_bannerSymbol(new SymbolIcon(u"wifi.slash"_s, Fonts::caption.pixelSize, secondary(), m_banner))
-    , m_bannerText(new ElidedLabel(Fonts::caption, secondary(), m_banner))
-    , m_retry(new TextButton(u"Retry"_s, Fonts::caption, Color::semantic(Color::Role::Accent), m_banner))
-    , m_list(new GameListView(model, m_services, width, this))
 {
+    // Made in the order they show, top to bottom and leading to trailing: assistive tools read
+    // a widget's children in the order they were made.
     auto *screen = new QVBoxLayout(this);
     screen->setContentsMargins(0, 0, 0, 0);
     screen->setSpacing(0);
@@ -71,17 +65,26 @@ ScoresScreen::ScoresScreen(ScoreModel &model, ViewServices services, int width, 
     auto *name = new ElidedLabel(Fonts::headline, Color::semantic(Color::Role::Label), this);
     name->setText(u"Quenzo"_s);
     name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    header->addWidget(name);
-    header->addStretch(1);
+    m_bell = new SymbolIcon(u"bell.slash.fill"_s, headerIconSize, secondary(), this);
+    m_errorMark = new SymbolIcon(u"exclamationmark.triangle.fill"_s, headerIconSize, Color::semantic(Color::Role::SystemOrange), this);
+    m_updated = new ElidedLabel(Fonts::caption, secondary(), this);
     m_bell->setObjectName(u"mutedBell"_s);
     m_errorMark->setObjectName(u"errorMark"_s);
     m_updated->setObjectName(u"updated"_s);
+    header->addWidget(name);
+    header->addStretch(1);
     header->addWidget(m_bell, 0, Qt::AlignVCenter);
     header->addWidget(m_errorMark, 0, Qt::AlignVCenter);
     header->addWidget(m_updated, 0, Qt::AlignVCenter);
     screen->addLayout(header);
     screen->addWidget(new Divider(0, 0, this));
 
+    m_banner = new BannerBackground(this);
+    m_bannerSymbol = new SymbolIcon(u"wifi.slash"_s, Fonts::caption.pixelSize, secondary(), m_banner);
+    // The text beside it says it all.
+    m_bannerSymbol->setAccessibilityHidden(true);
+    m_bannerText = new ElidedLabel(Fonts::caption, secondary(), m_banner);
+    m_retry = new TextButton(u"Retry"_s, Fonts::caption, Color::semantic(Color::Role::Accent), m_banner);
     m_banner->setObjectName(u"connectionBanner"_s);
     m_bannerText->setObjectName(u"bannerText"_s);
     m_retry->setObjectName(u"retry"_s);
@@ -96,6 +99,7 @@ ScoresScreen::ScoresScreen(ScoreModel &model, ViewServices services, int width, 
     banner->addWidget(m_retry, 0, Qt::AlignVCenter);
     screen->addWidget(m_banner);
 
+    m_list = new GameListView(model, m_services, width, this);
     m_list->setObjectName(u"gameList"_s);
     screen->addWidget(m_list);
     screen->addWidget(new Divider(0, 0, this));
@@ -120,8 +124,6 @@ ScoresScreen::ScoresScreen(ScoreModel &model, ViewServices services, int width, 
     footer->addWidget(quit, 0, Qt::AlignVCenter);
     screen->addLayout(footer);
 
-    // Given the keyboard, the screen hands it to its first control.
-    setFocusProxy(teams);
     connect(teams, &QAbstractButton::clicked, this, &ScoresScreen::teamsRequested);
     connect(gear, &QAbstractButton::clicked, this, &ScoresScreen::settingsRequested);
     connect(quit, &QAbstractButton::clicked, this, [] { QCoreApplication::quit(); });
@@ -158,20 +160,39 @@ void ScoresScreen::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
-bool ScoresScreen::focusNextPrevChild(bool next)
+std::vector<QWidget *> ScoresScreen::keyboardControls() const
 {
-    // Rows come and go with every poll, so the order is taken at the moment of the key.
+    // Rows come and go with every poll, so the order is taken when it is needed.
     std::vector<QWidget *> controls{m_retry};
     const std::vector<QWidget *> listed = m_list->keyboardControls();
     controls.insert(controls.end(), listed.begin(), listed.end());
     controls.insert(controls.end(), {m_teams, m_gear, m_quit});
-    return focusNextInOrder(controls, next) || QWidget::focusNextPrevChild(next);
+    return controls;
+}
+
+bool ScoresScreen::focusNextPrevChild(bool next)
+{
+    return focusNextInOrder(keyboardControls(), next) || QWidget::focusNextPrevChild(next);
+}
+
+void ScoresScreen::takeFocus()
+{
+    if (m_services.assistiveToolListens()) {
+        for (QWidget *control : keyboardControls()) {
+            if (control->isVisibleTo(this) && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus)) {
+                control->setFocus(Qt::PopupFocusReason);
+                return;
+            }
+        }
+    }
+    setFocus(Qt::PopupFocusReason);
 }
 
 void ScoresScreen::refreshBell()
 {
     const std::optional<QString> tooltip = PopoverLogic::mutedBellTooltip(m_model.presence(), m_model.alertsDuringCalls());
     m_bell->setToolTip(plainToolTip(tooltip.value_or(QString())));
+    m_bell->setAccessibleName(tooltip.value_or(QString()));
     m_bell->setVisible(tooltip.has_value());
 }
 
@@ -179,6 +200,7 @@ void ScoresScreen::refreshError()
 {
     const std::optional<QString> &error = m_model.error();
     m_errorMark->setToolTip(plainToolTip(error.value_or(QString())));
+    m_errorMark->setAccessibleName(error.value_or(QString()));
     m_errorMark->setVisible(error.has_value());
 }
 
@@ -188,6 +210,7 @@ void ScoresScreen::refreshTimes()
     const std::optional<QDateTime> &updated = m_model.lastUpdated();
     m_updated->setText(updated ? PopoverLogic::ago(*updated, now) : QString());
     m_updated->setVisible(updated.has_value());
+    m_updatedSpoken.follow(*m_updated, now, false);
 
     const std::optional<PopoverLogic::Banner> banner =
         PopoverLogic::banner(m_model.isOffline(), m_model.failureStreak(), m_model.lastSuccess(), now);
@@ -195,7 +218,24 @@ void ScoresScreen::refreshTimes()
         m_bannerSymbol->setName(banner->symbol);
         m_bannerText->setText(banner->text);
         m_retry->setVisible(banner->retry);
+        // Another state of the connection is news; only the time in it is not.
+        const QString state = banner->symbol + (m_model.lastSuccess() ? u"+"_s : u"-"_s);
+        m_bannerSpoken.follow(*m_bannerText, now, state != m_bannerState);
+        m_bannerState = state;
     }
     m_banner->setVisible(banner.has_value());
     m_list->refreshTimes();
+}
+
+void ScoresScreen::SpokenTime::follow(ElidedLabel &label, const QDateTime &now, bool news)
+{
+    // Each new name is announced: a reader that said "12 sec ago" every second would say
+    // nothing else.
+    if (label.accessibleName() == label.text())
+        return;
+    const qint64 since = spokenAt ? spokenAt->secsTo(now) : 0;
+    if (!news && spokenAt && since >= 0 && since < 60 && !label.accessibleName().isEmpty())
+        return;
+    label.setAccessibleName(label.text());
+    spokenAt = now;
 }

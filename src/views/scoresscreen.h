@@ -3,10 +3,12 @@
 #include "services/scoremodel.h"
 #include "views/viewservices.h"
 
+#include <QDateTime>
 #include <QTimer>
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 class ElidedLabel;
 class GameListView;
@@ -28,6 +30,12 @@ public:
     ~ScoresScreen() override;
 
     GameListView *gameList() const { return m_list; }
+    /**
+     * Takes the keyboard as the screen comes up: to its first control when an assistive tool
+     * follows it, to read what it lands on; else to the screen itself, unmarked, from which
+     * Tab starts at the top.
+     */
+    void takeFocus();
 
 Q_SIGNALS:
     /** "Teams…" was clicked. */
@@ -42,6 +50,16 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    /** The name assistive tools read for a text that tells a time: the text, taken at most once a minute. */
+    struct SpokenTime
+    {
+        std::optional<QDateTime> spokenAt;
+        /** Gives `label` its text as its name when a minute has passed since the last one, or at once for `news`. */
+        void follow(ElidedLabel &label, const QDateTime &now, bool news);
+    };
+
+    /** Retry, the rows and their chips, then the footer: the order Tab visits them, as they read. */
+    [[nodiscard]] std::vector<QWidget *> keyboardControls() const;
     void refreshBell();
     void refreshError();
     /** The header's "… ago", the banner and the rows' start times, all counted from the clock. */
@@ -49,17 +67,21 @@ private:
 
     ScoreModel &m_model;
     ViewServices m_services;
-    SymbolIcon *m_bell;
-    SymbolIcon *m_errorMark;
-    ElidedLabel *m_updated;
-    QWidget *m_banner;
-    SymbolIcon *m_bannerSymbol;
-    ElidedLabel *m_bannerText;
-    TextButton *m_retry;
-    GameListView *m_list;
+    SymbolIcon *m_bell = nullptr;
+    SymbolIcon *m_errorMark = nullptr;
+    ElidedLabel *m_updated = nullptr;
+    QWidget *m_banner = nullptr;
+    SymbolIcon *m_bannerSymbol = nullptr;
+    ElidedLabel *m_bannerText = nullptr;
+    TextButton *m_retry = nullptr;
+    GameListView *m_list = nullptr;
     TextButton *m_teams = nullptr;
     QWidget *m_gear = nullptr;
     TextButton *m_quit = nullptr;
     /** Keeps the relative times current while the screen shows. */
     QTimer m_ticker;
+    SpokenTime m_updatedSpoken;
+    SpokenTime m_bannerSpoken;
+    /** The banner's symbol and whether it counts from a last success: what changes its message. */
+    QString m_bannerState;
 };

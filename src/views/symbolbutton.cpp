@@ -19,6 +19,8 @@ SymbolButton::SymbolButton(QString symbol, double pointSize, Color color, QWidge
 {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The same focus mark as the text buttons beside it.
+    FocusRing::attach(this);
 }
 
 QSize SymbolButton::sizeHint() const
@@ -33,6 +35,4 @@ void SymbolButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const Color color = isDown() ? m_color.withOpacity(pressedOpacity) : m_color;
     Symbol::draw(painter, QRectF(rect()), m_symbol, m_pointSize, Symbol::Weight::Regular, color.resolved(palette()));
-    // The same focus mark as the text buttons beside it.
-    drawFocusUnderline(painter, *this);
 }

@@ -9,28 +9,29 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-/** What assistive tools learn of a hidden icon: an invisible element without a name. */
-class HiddenIconAccessible : public QAccessibleWidget
+/** What assistive tools learn of an icon: an image with a name, or nothing when it only decorates. */
+class IconAccessible : public QAccessibleWidget
 {
 public:
-    explicit HiddenIconAccessible(QWidget *icon) : QAccessibleWidget(icon, QAccessible::NoRole) { }
+    explicit IconAccessible(SymbolIcon *icon) : QAccessibleWidget(icon, QAccessible::Graphic) { }
 
+    QAccessible::Role role() const override { return hidden() ? QAccessible::NoRole : QAccessible::Graphic; }
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
-        state.invisible = true;
+        state.invisible = state.invisible || hidden();
         return state;
     }
-    QString text(QAccessible::Text) const override { return {}; }
+    QString text(QAccessible::Text text) const override { return hidden() ? QString() : QAccessibleWidget::text(text); }
+
+private:
+    bool hidden() const { return static_cast<const SymbolIcon *>(object())->isAccessibilityHidden(); }
 };
 
-QAccessibleInterface *hiddenIconFactory(const QString &className, QObject *object)
+QAccessibleInterface *iconFactory(const QString &className, QObject *object)
 {
-    if (className == "SymbolIcon"_L1) {
-        auto *icon = static_cast<SymbolIcon *>(object);
-        if (icon->isAccessibilityHidden())
-            return new HiddenIconAccessible(icon);
-    }
+    if (className == "SymbolIcon"_L1)
+        return new IconAccessible(static_cast<SymbolIcon *>(object));
     return nullptr;
 }
 
@@ -39,14 +40,14 @@ QAccessibleInterface *hiddenIconFactory(const QString &className, QObject *objec
 SymbolIcon::SymbolIcon(QString name, double pointSize, Color tint, QWidget *parent)
     : QWidget(parent), m_name(std::move(name)), m_pointSize(pointSize), m_tint(std::move(tint))
 {
+    // Qt keeps one interface per widget from the first time it is asked for.
+    static const bool installed = (QAccessible::installFactory(iconFactory), true);
+    Q_UNUSED(installed);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void SymbolIcon::setAccessibilityHidden(bool hidden)
 {
-    // Qt keeps one interface per widget from the first time it is asked for.
-    static const bool installed = (QAccessible::installFactory(hiddenIconFactory), true);
-    Q_UNUSED(installed);
     m_accessibilityHidden = hidden;
 }
 

@@ -19,7 +19,7 @@ public:
     const Color &tint() const { return m_tint; }
     void setTint(const Color &tint);
     void setWeight(Symbol::Weight weight);
-    /** A decoration: assistive tools are told it is not there. Set before it is first shown. */
+    /** A decoration: assistive tools are told it is not there. Otherwise an image named by its accessible name. */
     void setAccessibilityHidden(bool hidden);
     bool isAccessibilityHidden() const { return m_accessibilityHidden; }
 

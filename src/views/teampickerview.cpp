@@ -173,6 +173,7 @@ QWidget *TeamPickerView::buildControls()
 
     m_search = new QLineEdit(controls);
     m_search->setPlaceholderText(tr("Search"));
+    m_search->setAccessibleName(tr("Search"));
     // Given the keyboard, the picker hands it to the search: typing filters at once.
     setFocusProxy(m_search);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {

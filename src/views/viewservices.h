@@ -3,6 +3,8 @@
 #include "platform/clock.h"
 #include "services/launchatlogin.h"
 
+#include <QAccessible>
+
 class Updater;
 
 /** What the popover's views use besides the model; the defaults are the running application's. */
@@ -14,4 +16,6 @@ struct ViewServices
     LaunchAtLogin::Context login{};
     /** The updater the settings read; none: Updater::shared(). */
     Updater *updater = nullptr;
+    /** Whether an assistive tool follows the keyboard: the scores then open with it on their first control. */
+    bool (*assistiveToolListens)() = &QAccessible::isActive;
 };

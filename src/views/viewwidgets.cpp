@@ -1,5 +1,7 @@
 #include "viewwidgets.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -11,10 +13,14 @@
 
 #include <cmath>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 // The keyboard's mark around a push button, whose corners are nearly square.
 constexpr qreal s_buttonFocusRadius = 3;
+// The ring around a control drawn as text or a symbol.
+constexpr qreal s_ringRadius = 4;
 // The mini switch and its knob's inset from the track's edge.
 constexpr QSize s_switchSize(26, 15);
 // Room around the track for the keyboard's mark, a ring with a pixel of gap.
@@ -30,6 +36,13 @@ constexpr qreal s_cardFillOpacity = 0.6;
 constexpr qreal s_cardOutlineOpacity = 0.5;
 constexpr qreal s_cardOutlineWidth = 0.5;
 
+QAccessibleInterface *dividerFactory(const QString &className, QObject *object)
+{
+    if (className == "Divider"_L1)
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Separator);
+    return nullptr;
+}
+
 } // namespace
 
 Divider::Divider(int leadingInset, int trailingInset, QWidget *parent)
@@ -37,6 +50,10 @@ Divider::Divider(int leadingInset, int trailingInset, QWidget *parent)
     , m_leadingInset(leadingInset)
     , m_trailingInset(trailingInset)
 {
+    // A separator to assistive tools, not an empty filler. Qt keeps one interface per
+    // widget from the first time it is asked for.
+    static const bool installed = (QAccessible::installFactory(dividerFactory), true);
+    Q_UNUSED(installed);
     setFixedHeight(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -87,6 +104,7 @@ TextButton::TextButton(const QString &text, const Font &font, const Color &color
     setAutoDefault(false);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    FocusRing::attach(this);
 }
 
 QSize TextButton::sizeHint() const
@@ -106,7 +124,6 @@ void TextButton::paintEvent(QPaintEvent *)
     painter.setPen(color);
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
-    drawFocusUnderline(painter, *this);
 }
 
 FocusMarkedButton::FocusMarkedButton(const QString &text, QWidget *parent)
@@ -233,6 +250,68 @@ void Card::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(shape, s_cardRadius - half, s_cardRadius - half);
 }
 
+FocusRing::FocusRing(QWidget *control)
+    : QFocusFrame(control)
+    , m_control(control)
+{
+    control->installEventFilter(this);
+}
+
+void FocusRing::attach(QWidget *control)
+{
+    auto *ring = new FocusRing(control);
+    // The ring may lie on a widget that outlives the control.
+    connect(control, &QObject::destroyed, ring, &QObject::deleteLater);
+}
+
+bool FocusRing::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ParentChange:
+        if (watched == m_control || event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            follow();
+        break;
+    default:
+        break;
+    }
+    return QFocusFrame::eventFilter(watched, event);
+}
+
+void FocusRing::follow()
+{
+    QWidget *control = m_control;
+    if (!control || !control->hasFocus() || !control->isVisible() || !control->parentWidget()) {
+        hide();
+        return;
+    }
+    const QRect around = control->rect().adjusted(-outset, -outset, outset, outset);
+    // The nearest widget around the control with room for the ring: a chip's own line is
+    // only as tall as the chip. The widgets in between move the control when they move.
+    QWidget *host = control->parentWidget();
+    while (!host->isWindow() && host->parentWidget()
+           && !host->rect().contains(QRect(control->mapTo(host, around.topLeft()), around.size()))) {
+        host->installEventFilter(this);
+        host = host->parentWidget();
+    }
+    if (parentWidget() != host)
+        setParent(host);
+    setGeometry(QRect(control->mapTo(host, around.topLeft()), around.size()));
+    raise();
+    show();
+}
+
+void FocusRing::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    drawFocusOutline(painter, palette(), QRectF(rect()), s_ringRadius);
+}
+
 bool pressesDefault(QKeyEvent *event, QAbstractButton *button)
 {
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
@@ -241,17 +320,6 @@ bool pressesDefault(QKeyEvent *event, QAbstractButton *button)
         return false;
     button->click();
     return true;
-}
-
-void drawFocusUnderline(QPainter &painter, const QWidget &widget)
-{
-    if (!widget.hasFocus())
-        return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(Color::semantic(Color::Role::Accent).resolved(widget.palette()), 1, Qt::DotLine));
-    painter.drawLine(widget.rect().bottomLeft(), widget.rect().bottomRight());
-    painter.restore();
 }
 
 void drawFocusOutline(QPainter &painter, const QPalette &palette, const QRectF &shape, qreal radius)

@@ -4,7 +4,9 @@
 #include "platform/gui/fonts.h"
 
 #include <QAbstractButton>
+#include <QFocusFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -131,11 +133,39 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
+/**
+ * The keyboard's mark around a control drawn as text or a symbol: a ring as strong as a
+ * row's, just outside the control, where the control itself cannot paint. It lies on the
+ * nearest widget around the control that has room for it, so it scrolls and clips with the
+ * control; as a focus frame it is nothing for assistive tools to read.
+ */
+class FocusRing : public QFocusFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FocusRing)
+
+public:
+    /** How far the ring reaches out of the control on every side. */
+    static constexpr int outset = 3;
+
+    /** Rings `control` while it has the keyboard, for as long as it lives. */
+    static void attach(QWidget *control);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    explicit FocusRing(QWidget *control);
+    /** Shows the ring around the control while it has the keyboard, else hides it. */
+    void follow();
+
+    QPointer<QWidget> m_control;
+};
+
 /** Presses `button` for Return and Enter, as a dialog does for its default button. */
 [[nodiscard]] bool pressesDefault(QKeyEvent *event, QAbstractButton *button);
 
-/** The keyboard's mark under a control drawn as text or a symbol: a dotted line in the highlight colour. */
-void drawFocusUnderline(QPainter &painter, const QWidget &widget);
 /** The keyboard's mark around a control drawn as a shape: the shape's edge in the highlight colour. */
 void drawFocusOutline(QPainter &painter, const QPalette &palette, const QRectF &shape, qreal radius);
 

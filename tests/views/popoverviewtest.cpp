@@ -4,18 +4,23 @@
 #include "support/screenshots.h"
 #include "views/gamelistview.h"
 #include "views/gamerow.h"
+#include "views/oddschartplot.h"
 #include "views/oddschartview.h"
 #include "views/pickerwidgets.h"
 #include "views/scoresscreen.h"
 #include "views/settingsview.h"
 #include "views/teampickerview.h"
+#include "views/viewwidgets.h"
 #include "views/viewfixture.h"
 #include "views/viewtesting.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
+#include <QResizeEvent>
+#include <QWheelEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
@@ -24,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 
 using namespace Qt::Literals::StringLiterals;
 using PopoverLogic::Screen;
@@ -153,6 +160,12 @@ protected:
         return games;
     }
 };
+
+/** Whether `area`, in `widget`'s coordinates, lies wholly in the list's view. */
+bool wholeInView(const GameListView &list, const QWidget &widget, const QRect &area)
+{
+    return list.viewport()->rect().contains(QRect(widget.mapTo(list.viewport(), area.topLeft()), area.size()));
+}
 
 TEST_F(PopoverViewTest, TheScoresScreenShowsEverySectionInOrder)
 {
@@ -454,8 +467,8 @@ TEST_F(PopoverViewTest, OpeningAChartBelowAnOpenOneKeepsTheClickedRowWhereItWas)
     click(*shown[0]->findChild<QAbstractButton *>(u"rowButton"_s));
     ASSERT_NE(shown[0]->chart(), nullptr);
 
-    // Scrolled down past the open chart to a row below it.
-    GameRow *clicked = shown[4];
+    // Scrolled down past the open chart to a row below it, with room for its chart under it.
+    GameRow *clicked = shown[2];
     list->verticalScrollBar()->setValue(shown[0]->geometry().bottom());
     settle();
     const int before = clicked->mapTo(list->viewport(), QPoint()).y();
@@ -464,6 +477,7 @@ TEST_F(PopoverViewTest, OpeningAChartBelowAnOpenOneKeepsTheClickedRowWhereItWas)
     ASSERT_EQ(shown[0]->chart(), nullptr);
     ASSERT_NE(clicked->chart(), nullptr);
     EXPECT_EQ(clicked->mapTo(list->viewport(), QPoint()).y(), before);
+    EXPECT_TRUE(wholeInView(*list, *clicked, clicked->rect()));
 }
 
 TEST_F(PopoverViewTest, TabReachesRowsAndChipsInReadingOrderAndSpaceOrReturnActsOnThem)
@@ -520,6 +534,262 @@ TEST_F(PopoverViewTest, TabReachesRowsAndChipsInReadingOrderAndSpaceOrReturnActs
     EXPECT_EQ(QApplication::focusWidget(), chips[1]);
 }
 
+/** A popover as it opens, and where its first Tab goes. */
+struct FirstTab
+{
+    const char *name;
+    bool games;
+    bool banner;
+    /** The object name of the control reached; "rowButton" is the first row's. */
+    const char16_t *reached;
+};
+
+void PrintTo(const FirstTab &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
+class FirstTabTest : public PopoverViewTest, public testing::WithParamInterface<FirstTab>
+{
+};
+
+TEST_P(FirstTabTest, TheKeyboardStartsAtTheTop)
+{
+    if (GetParam().games)
+        fillDay();
+    model.setLastUpdated(clock.now());
+    if (GetParam().banner)
+        model.setFailureStreak(2);
+    auto popover = makeWindow();
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    // Nothing is marked as the popover opens with the pointer.
+    QWidget *focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused && popover->window.isAncestorOf(focused));
+    EXPECT_FALSE(focused && focused->focusPolicy() & Qt::TabFocus) << focused->metaObject()->className();
+
+    QTest::keyClick(popover->window.windowHandle(), Qt::Key_Tab);
+    settle();
+    const QString reached = QString::fromUtf16(GetParam().reached);
+    QWidget *expected = reached == u"rowButton"_s ? rows(*popover->view).front()->findChild<QWidget *>(reached)
+                                                 : part(*popover->view, reached);
+    EXPECT_EQ(QApplication::focusWidget(), expected) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, FirstTabTest,
+                         testing::Values(FirstTab{"RetryWhileTheBannerShows", true, true, u"retry"},
+                                         FirstTab{"TheFirstRow", true, false, u"rowButton"},
+                                         FirstTab{"TeamsWithoutGames", false, false, u"teams"}),
+                         [](const testing::TestParamInfo<FirstTab> &info) { return std::string(info.param.name); });
+
+TEST_F(PopoverViewTest, EachOpeningStartsTheKeyboardAtTheTopOfTheScoresAndWhereItWasInThePicker)
+{
+    // With a screen reader, whose user hears where the keyboard lands.
+    ViewServices listened = services();
+    listened.assistiveToolListens = [] { return true; };
+    fillDay();
+    auto *view = new PopoverView(model, listened);
+    PopoverWindow window(view);
+    const QRect item(600, 0, 100, 22);
+    window.showBelow(item);
+    settle();
+    QWidget *first = rows(*view)[0]->findChild<QWidget *>(u"rowButton"_s);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+
+    // Down to a chip, closed; meanwhile the server cannot be reached and Retry comes above.
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    settle();
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), u"oddsChip"_s);
+    window.close();
+    model.setFailureStreak(2);
+    settle();
+    window.showBelow(item);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), part(*view, u"retry"_s));
+
+    // The picker keeps what was typed, and the keyboard where it was.
+    click(*part(*view, u"teams"_s));
+    auto *search = view->findChild<QLineEdit *>();
+    ASSERT_NE(search, nullptr);
+    search->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.windowHandle(), 'k');
+    window.close();
+    settle();
+    window.showBelow(item);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), search);
+    EXPECT_EQ(search->text(), u"k"_s);
+}
+
+/** What an assistive tool reads below `node`, in order: the names of what shows, each button whole. */
+QStringList readingOrder(QAccessibleInterface *node)
+{
+    QStringList read;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface *child = node->child(i);
+        if (!child || child->state().invisible)
+            continue;
+        const QString name = child->text(QAccessible::Name);
+        if (child->role() == QAccessible::Button) {
+            read << name;
+            continue;
+        }
+        if (!name.isEmpty())
+            read << name;
+        read << readingOrder(child);
+    }
+    return read;
+}
+
+TEST_F(PopoverViewTest, AssistiveToolsReadTheScoresFromTheTop)
+{
+    fillDay();
+    model.setFailureStreak(2);
+    auto popover = makeWindow();
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    const auto spoken = [&](int row) {
+        return rows(*popover->view)[size_t(row)]->findChild<QWidget *>(u"rowButton"_s)->accessibleName();
+    };
+    const auto chips = [&](int row) {
+        QStringList names;
+        for (QWidget *chip : rows(*popover->view)[size_t(row)]->findChildren<QWidget *>(u"oddsChip"_s))
+            names << chip->accessibleName();
+        return names;
+    };
+    QStringList expected{u"Quenzo"_s, u"12 sec ago"_s, u"Can't reach the scores server \u00B7 retrying"_s, u"Retry"_s};
+    expected << u"LIVE"_s << spoken(0) << model.games()[0].lastPlay->text << chips(0);
+    expected << u"TODAY"_s << spoken(1) << chips(1);
+    expected << u"FINAL"_s << spoken(2);
+    expected << u"COMING UP"_s << spoken(3) << chips(3);
+    expected << u"Teams\u2026"_s << u"Settings"_s << u"Quit"_s;
+    EXPECT_EQ(readingOrder(QAccessible::queryAccessibleInterface(popover->view)), expected);
+}
+
+/** Every interface below `node` that shows, depth first. */
+void shownBelow(QAccessibleInterface *node, std::vector<QAccessibleInterface *> &shown)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface *child = node->child(i);
+        if (child && !child->state().invisible) {
+            shown.push_back(child);
+            shownBelow(child, shown);
+        }
+    }
+}
+
+TEST_F(PopoverViewTest, AssistiveToolsFindTheOpenPopoverAmongTheApplicationsWindows)
+{
+    fillDay();
+    model.setError(u"Couldn't reach NBA"_s);
+    auto popover = makeWindow();
+    popover->window.setWindowTitle(u"Quenzo"_s);
+    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_NE(application, nullptr);
+    EXPECT_EQ(application->role(), QAccessible::Application);
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&popover->window);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(application->indexOfChild(window), -1) << "a closed popover is no window of the application";
+
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    const int index = application->indexOfChild(window);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(application->child(index), window);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), u"Quenzo"_s);
+    EXPECT_TRUE(window->state().active);
+
+    // A row's button, up to the application through the window.
+    QAccessibleInterface *row = QAccessible::queryAccessibleInterface(rows(*popover->view)[0]->findChild<QWidget *>(u"rowButton"_s));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->role(), QAccessible::Button);
+    EXPECT_EQ(row->text(QAccessible::Name), u"Chiefs 21, Bills 24, 4th 4:12, NFL"_s);
+    EXPECT_EQ(row->childCount(), 0);
+    std::vector<QAccessibleInterface *> chain;
+    for (QAccessibleInterface *up = row->parent(); up && chain.size() < 20; up = up->parent())
+        chain.push_back(up);
+    ASSERT_FALSE(chain.empty());
+    EXPECT_EQ(chain.back()->role(), QAccessible::Application);
+    EXPECT_NE(std::find(chain.begin(), chain.end(), window), chain.end());
+    for (QAccessibleInterface *up : chain) {
+        if (up != application) {
+            EXPECT_GE(up->parent()->indexOfChild(up), 0) << up->object()->metaObject()->className();
+        }
+    }
+
+    // Texts are labels, the error a named image, dividers separators; no filler has anything to say.
+    std::vector<QAccessibleInterface *> shown;
+    shownBelow(window, shown);
+    QStringList labels;
+    for (QAccessibleInterface *node : shown) {
+        const QString name = node->text(QAccessible::Name);
+        EXPECT_TRUE(node->role() != QAccessible::Client || name.isEmpty()) << name.toStdString();
+        if (node->role() == QAccessible::StaticText)
+            labels << name;
+        if (qobject_cast<Divider *>(node->object())) {
+            EXPECT_EQ(node->role(), QAccessible::Separator);
+        }
+    }
+    EXPECT_TRUE(labels.contains(u"Quenzo"_s));
+    EXPECT_TRUE(labels.contains(u"12 sec ago"_s));
+    EXPECT_TRUE(labels.contains(u"LIVE"_s));
+    QAccessibleInterface *error = QAccessible::queryAccessibleInterface(part(*popover->view, u"errorMark"_s));
+    EXPECT_EQ(error->role(), QAccessible::Graphic);
+    EXPECT_EQ(error->text(QAccessible::Name), u"Couldn't reach NBA"_s);
+
+    // The row's press opens its chart, as a click does.
+    row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(popover->view->charted(), u"401"_s);
+
+    popover->window.close();
+    settle();
+    EXPECT_EQ(application->indexOfChild(window), -1);
+}
+
+TEST_F(PopoverViewTest, TheTimeSinceTheLastUpdateTellsAssistiveToolsAtMostOnceAMinute)
+{
+    model.setLastUpdated(clock.now());
+    auto popover = makeWindow();
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    auto *updated = part<ElidedLabel>(*popover->view, u"updated"_s);
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(updated);
+    // Two and a half minutes, a second at a time, with a poll after a minute and a half. The
+    // header takes its time again on every change of the failure streak, as on every tick.
+    QStringList drawn;
+    QStringList names{spoken->text(QAccessible::Name)};
+    for (int second = 1; second <= 150; ++second) {
+        clock.advance(1);
+        if (second == 90)
+            model.setLastUpdated(clock.now());
+        model.setFailureStreak(second % 2);
+        if (drawn.isEmpty() || drawn.back() != updated->text())
+            drawn << updated->text();
+        if (names.back() != spoken->text(QAccessible::Name))
+            names << spoken->text(QAccessible::Name);
+    }
+
+    EXPECT_GE(drawn.size(), 59) << "the drawn text keeps its pace";
+    // Each new name is announced; no two within a minute.
+    EXPECT_EQ(names, (QStringList{u"0 sec ago"_s, u"1 min ago"_s, u"30 sec ago"_s}));
+}
+
+TEST_F(PopoverViewTest, TheBannerTellsANewStateOfTheConnectionAtOnce)
+{
+    model.setOffline(true);
+    auto popover = makeWindow();
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    QAccessibleInterface *banner = QAccessible::queryAccessibleInterface(part(*popover->view, u"bannerText"_s));
+    EXPECT_EQ(banner->text(QAccessible::Name), u"Offline \u00B7 waiting for a connection"_s);
+    clock.advance(5);
+    model.setOffline(false);
+    model.setFailureStreak(2);
+    EXPECT_EQ(banner->text(QAccessible::Name), u"Can't reach the scores server \u00B7 retrying"_s);
+}
+
 TEST_F(PopoverViewTest, ARowReachedWithTheKeyboardScrollsIntoView)
 {
     auto popover = openOnGamesWithOdds(12);
@@ -541,6 +811,256 @@ TEST_F(PopoverViewTest, ARowReachedWithTheKeyboardScrollsIntoView)
     QTest::keyClick(popover->window.windowHandle(), Qt::Key_Tab);
     settle();
     EXPECT_TRUE(inView(rows(*popover->view).front()));
+}
+
+TEST_F(PopoverViewTest, WhatTheKeyboardReachesShowsWholeWithItsMark)
+{
+    // Football rows with a last play of two lines under the teams and a market page each: Tab
+    // stops at every row and its chip, and a card reaches well below its row's button.
+    std::vector<Game> games = manyGames(12);
+    ScoreModel::OddsMap odds;
+    for (Game &game : games) {
+        game.leagueId = u"nfl"_s;
+        game.lastPlay = Play{u"1"_s, u"24"_s, u"Pass Reception"_s,
+                             u"J.Allen pass deep right to K.Coleman to KC 12 for 41 yards (T.McDuffie). Penalty on "
+                             u"KC-T.McDuffie, Defensive Holding, declined."_s,
+                             u"2"_s, u"2"_s};
+        odds.insert(game.id, {Odds{Odds::Source::Kalshi, 0.4, 0.6, QUrl(u"https://kalshi.com/markets/"_s + game.id)}});
+    }
+    model.setGames(games);
+    model.setOdds(odds);
+    auto popover = makeWindow();
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    auto *list = part<GameListView>(*popover->view, u"gameList"_s);
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
+
+    const auto checkStop = [&](const char *way, int step) {
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (!list->widget()->isAncestorOf(focused))
+            return;
+        // A row shows the keyboard on its whole card; a chip in a ring around it.
+        if (focused->objectName() == u"rowButton"_s)
+            EXPECT_TRUE(wholeInView(*list, *focused->parentWidget(), focused->parentWidget()->rect())) << way << " " << step;
+        else
+            EXPECT_TRUE(wholeInView(*list, *focused, focused->rect().adjusted(-3, -3, 3, 3))) << way << " " << step;
+    };
+    for (int step = 0; step < 26; ++step) {
+        QTest::keyClick(popover->window.windowHandle(), Qt::Key_Tab);
+        settle();
+        checkStop("Tab", step);
+    }
+    for (int step = 0; step < 26; ++step) {
+        QTest::keyClick(popover->window.windowHandle(), Qt::Key_Backtab);
+        settle();
+        checkStop("Backtab", step);
+    }
+}
+
+/** How a chart is opened on the lowest row that shows. */
+enum class OpenWith { Space, Return, Click };
+
+struct ChartOpening
+{
+    const char *name;
+    OpenWith way;
+};
+
+void PrintTo(const ChartOpening &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
+class ChartOpeningTest : public PopoverViewTest, public testing::WithParamInterface<ChartOpening>
+{
+};
+
+TEST_P(ChartOpeningTest, AChartOpenedOnTheLowestRowComesIntoViewWithItsRow)
+{
+    auto popover = openOnGamesWithOdds(12);
+    auto *list = part<GameListView>(*popover->view, u"gameList"_s);
+    // The fourth row ends at the bottom edge of the view. Its chart's history comes a moment
+    // after the chart opens, and makes it taller.
+    GameRow *row = rows(*popover->view)[3];
+    using namespace std::chrono_literals;
+    kalshi.setHistory(row->game().id, {OddsPoint{row->game().date, 0.4}, OddsPoint{row->game().date.addSecs(600), 0.45}}, 100ms);
+    list->verticalScrollBar()->setValue(row->geometry().bottom() + 1 - list->viewport()->height());
+    settle();
+    ASSERT_TRUE(wholeInView(*list, *row, row->rect()));
+    auto *button = row->findChild<QAbstractButton *>(u"rowButton"_s);
+    if (GetParam().way == OpenWith::Click) {
+        click(*button);
+    } else {
+        button->setFocus(Qt::TabFocusReason);
+        settle();
+        QTest::keyClick(popover->window.windowHandle(), GetParam().way == OpenWith::Space ? Qt::Key_Space : Qt::Key_Return);
+        settle();
+    }
+    ASSERT_NE(row->chart(), nullptr);
+    EXPECT_TRUE(wholeInView(*list, *row, row->rect()));
+    auto *plot = row->chart()->findChild<OddsChartPlot *>();
+    ASSERT_TRUE(waitUntil([&] { return plot->isVisible(); }));
+    settle();
+    ASSERT_LT(row->height(), list->viewport()->height());
+    EXPECT_TRUE(wholeInView(*list, *row, row->rect()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ChartOpeningTest,
+                         testing::Values(ChartOpening{"Space", OpenWith::Space}, ChartOpening{"Return", OpenWith::Return},
+                                         ChartOpening{"Click", OpenWith::Click}),
+                         [](const testing::TestParamInfo<ChartOpening> &info) { return std::string(info.param.name); });
+
+/** A poll that changes the list above the rows that show. */
+struct ChangeAbove
+{
+    const char *name;
+    std::function<void(std::vector<Game> &games, ScoreModel::OddsMap &odds)> change;
+};
+
+void PrintTo(const ChangeAbove &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
+class ChangeAboveTest : public PopoverViewTest, public testing::WithParamInterface<ChangeAbove>
+{
+protected:
+    /** Twelve live football games; the second has a one-line last play, the third no odds. */
+    void fill(std::vector<Game> &games, ScoreModel::OddsMap &odds)
+    {
+        games = manyGames(12);
+        for (Game &game : games) {
+            game.leagueId = u"nfl"_s;
+            if (game.id != u"g2"_s)
+                odds.insert(game.id, {Odds{Odds::Source::Kalshi, 0.4, 0.6, std::nullopt}});
+        }
+        games[1].lastPlay = Play{u"1"_s, u"24"_s, u"Rush"_s, u"J.Cook up the middle for 3 yards."_s, u"2"_s, u"2"_s};
+        model.setGames(games);
+        model.setOdds(odds);
+    }
+};
+
+TEST_P(ChangeAboveTest, TheRowsThatShowHoldStill)
+{
+    std::vector<Game> games;
+    ScoreModel::OddsMap odds;
+    fill(games, odds);
+    auto popover = makeWindow();
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    auto *list = part<GameListView>(*popover->view, u"gameList"_s);
+    // Scrolled into the middle, the sixth row cut at the top of the view.
+    list->verticalScrollBar()->setValue(rows(*popover->view)[5]->y() + 20);
+    settle();
+    std::map<QString, int> before;
+    for (GameRow *row : rows(*popover->view)) {
+        const int y = row->mapTo(list->viewport(), QPoint()).y();
+        if (y + row->height() > 0 && y < list->viewport()->height())
+            before[row->game().id] = y;
+    }
+    ASSERT_GE(before.size(), 2u);
+
+    GetParam().change(games, odds);
+    model.setGames(games);
+    model.setOdds(odds);
+    settle();
+    int held = 0;
+    for (GameRow *row : rows(*popover->view)) {
+        const auto shown = before.find(row->game().id);
+        if (shown == before.end())
+            continue;
+        EXPECT_EQ(row->mapTo(list->viewport(), QPoint()).y(), shown->second) << row->game().id.toStdString();
+        ++held;
+    }
+    EXPECT_GE(held, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Polls, ChangeAboveTest,
+    testing::Values(ChangeAbove{"ALastPlayTakesTwoLines",
+                                [](std::vector<Game> &games, ScoreModel::OddsMap &) {
+                                    games[1].lastPlay->id = u"2"_s;
+                                    games[1].lastPlay->text = u"J.Allen pass deep right to K.Coleman to KC 12 for 41 yards "
+                                                              u"(T.McDuffie). Penalty on KC-T.McDuffie, Defensive Holding, "
+                                                              u"declined."_s;
+                                }},
+                    ChangeAbove{"OddsComeToARow",
+                                [](std::vector<Game> &, ScoreModel::OddsMap &odds) {
+                                    odds.insert(u"g2"_s, {Odds{Odds::Source::Kalshi, 0.4, 0.6, std::nullopt}});
+                                }},
+                    ChangeAbove{"ARowComes",
+                                [](std::vector<Game> &games, ScoreModel::OddsMap &) {
+                                    Game early = games[0];
+                                    early.id = u"new"_s;
+                                    games.insert(games.begin(), early);
+                                }},
+                    ChangeAbove{"ARowGoes", [](std::vector<Game> &games, ScoreModel::OddsMap &) { games.erase(games.begin() + 1); }},
+                    ChangeAbove{"TheRowCutAtTheTopGoes",
+                                [](std::vector<Game> &games, ScoreModel::OddsMap &) { games.erase(games.begin() + 5); }}),
+    [](const testing::TestParamInfo<ChangeAbove> &info) { return std::string(info.param.name); });
+
+TEST_F(PopoverViewTest, AtTheTopOfTheListARowThatComesShows)
+{
+    auto popover = openOnGamesWithOdds(12);
+    auto *list = part<GameListView>(*popover->view, u"gameList"_s);
+    ASSERT_EQ(list->verticalScrollBar()->value(), 0);
+    std::vector<Game> games = model.games();
+    Game early = games[0];
+    early.id = u"new"_s;
+    games.insert(games.begin(), early);
+    model.setGames(games);
+    settle();
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(rows(*popover->view).front()->game().id, u"new"_s);
+}
+
+TEST_F(PopoverViewTest, AChartScrolledAwayFromAStillPointerLosesItsHover)
+{
+    auto popover = openOnGamesWithOdds(12);
+    auto *list = part<GameListView>(*popover->view, u"gameList"_s);
+    GameRow *row = rows(*popover->view)[1];
+    // The game's chances, minute by minute since its start.
+    std::vector<OddsPoint> history;
+    for (int minute = 0; minute < 120; ++minute)
+        history.push_back(OddsPoint{row->game().date.addSecs(60 * minute), 0.4 + minute / 1000.0});
+    kalshi.setHistory(row->game().id, history);
+    click(*row->findChild<QAbstractButton *>(u"rowButton"_s));
+    ASSERT_NE(row->chart(), nullptr);
+    auto *chart = row->chart();
+    auto *plot = chart->findChild<OddsChartPlot *>();
+    ASSERT_NE(plot, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return plot->isVisible() && plot->plotArea().has_value(); }));
+    settle();
+
+    auto *title = chart->findChild<QLabel *>(u"legendTitle"_s);
+    ASSERT_NE(title, nullptr);
+    const QString resting = title->text();
+
+    // The pointer near the bottom of the plot, over its middle.
+    const QRectF area = *plot->plotArea();
+    const QPoint local(int(area.center().x()), plot->height() - 8);
+    const QPoint inWindow = plot->mapTo(&popover->window, local);
+    QTest::mouseMove(popover->window.windowHandle(), inWindow);
+    settle();
+    ASSERT_NE(title->text(), resting) << "no hover";
+
+    // The wheel, turned over the plot, scrolls the list: the plot goes up from under the still
+    // pointer. Qt hands a wheel the plot leaves to the list only when it comes from the window
+    // system; here it is handed on as Qt would.
+    const QPoint global = plot->mapToGlobal(local);
+    QWheelEvent wheel(QPointF(local), QPointF(global), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    const int before = list->verticalScrollBar()->value();
+    QCoreApplication::sendEvent(plot, &wheel);
+    ASSERT_FALSE(wheel.isAccepted());
+    QWheelEvent onList(QPointF(list->viewport()->mapFromGlobal(global)), QPointF(global), QPoint(), QPoint(0, -120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(list->viewport(), &onList);
+    settle();
+    ASSERT_GT(list->verticalScrollBar()->value(), before);
+    ASSERT_FALSE(plot->rect().contains(plot->mapFrom(&popover->window, inWindow)));
+    EXPECT_EQ(title->text(), resting);
 }
 
 TEST_F(PopoverViewTest, TheListGrowsWithItsContentUpToItsLimitThenScrolls)
@@ -632,6 +1152,40 @@ TEST_F(PopoverViewTest, TheOpenWindowFollowsAPollAChartAndTheOtherScreens)
     expectWholeContent(popover->window);
     click(*findButton(*popover->view->findChild<TeamPickerView *>(), u"Done"_s));
     expectWholeContent(popover->window);
+}
+
+TEST_F(PopoverViewTest, OneChangeOfTheModelGivesTheOpenWindowOneHeight)
+{
+    // Opened before the first answer; every poll fails, and the banner comes.
+    auto popover = makeWindow();
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    model.setFailureStreak(2);
+    settle();
+    ASSERT_TRUE(part(*popover->view, u"connectionBanner"_s)->isVisible());
+
+    // The server answers with no game: the banner goes and the empty text comes in one poll.
+    // A window that shrank on the way and grew back would lose on the X server what its
+    // bottom strip showed (the footer), with nothing in Qt to draw it again.
+    struct Heights : QObject
+    {
+        std::vector<int> taken;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Resize)
+                taken.push_back(static_cast<QResizeEvent *>(event)->size().height());
+            return false;
+        }
+    } heights;
+    popover->window.installEventFilter(&heights);
+    model.setFailureStreak(0);
+    model.setLastSuccess(clock.now());
+    model.setLastUpdated(clock.now());
+    settle();
+    ASSERT_TRUE(part(*popover->view, u"emptyText"_s)->isVisible());
+    expectWholeContent(popover->window);
+    for (int height : heights.taken)
+        EXPECT_EQ(height, popover->window.height());
 }
 
 TEST_F(PopoverViewTest, TheWindowOpensAtTheHeightOfWhatChangedSinceItLastShowed)
@@ -966,6 +1520,56 @@ TEST_F(PopoverViewTest, AStartTimeLosesItsWeekdayAtMidnightWhileTheListIsOpen)
     EXPECT_EQ(paints.count(laterStatus), 0);
     Game::resetClockFormatters(QLocale::system());
 }
+
+/** A control drawn as text or a symbol, on the screen it is on. */
+struct MarkedControl
+{
+    const char *name;
+    /** The settings' controls are found by their text, the others by their object name. */
+    Screen screen;
+    const char16_t *key;
+};
+
+void PrintTo(const MarkedControl &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
+class FocusMarkTest : public PopoverViewTest, public testing::WithParamInterface<MarkedControl>
+{
+};
+
+TEST_P(FocusMarkTest, TheKeyboardRingsTheControlAsStronglyAsARow)
+{
+    fillDay();
+    model.setFailureStreak(2); // the banner offers Retry
+    auto popover = makeWindow();
+    popover->window.showBelow(QRect(600, 0, 100, 22));
+    settle();
+    const QString key = QString::fromUtf16(GetParam().key);
+    QWidget *control = nullptr;
+    if (GetParam().screen == Screen::Settings) {
+        click(*part(*popover->view, u"settings"_s));
+        control = findButton(*popover->view, key);
+    } else if (key == u"oddsChip"_s) {
+        control = rows(*popover->view).front()->findChild<QWidget *>(key);
+    } else {
+        control = part(*popover->view, key);
+    }
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(ringedWhenFocused(popover->window, *control));
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, FocusMarkTest,
+                         testing::Values(MarkedControl{"Teams", Screen::Scores, u"teams"},
+                                         MarkedControl{"Gear", Screen::Scores, u"settings"},
+                                         MarkedControl{"Quit", Screen::Scores, u"quit"},
+                                         MarkedControl{"Retry", Screen::Scores, u"retry"},
+                                         MarkedControl{"OddsChip", Screen::Scores, u"oddsChip"},
+                                         MarkedControl{"PrivacyPolicy", Screen::Settings, u"Privacy Policy"},
+                                         MarkedControl{"Contact", Screen::Settings, u"Contact"},
+                                         MarkedControl{"QuitQuenzo", Screen::Settings, u"Quit Quenzo"}),
+                         [](const testing::TestParamInfo<MarkedControl> &info) { return std::string(info.param.name); });
 
 /** A way off the scores screen, and what the keyboard does there. */
 struct KeyWay

@@ -14,6 +14,7 @@
 #include "views/viewwidgets.h"
 
 #include <QKeyEvent>
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -227,6 +228,8 @@ TEST_F(TeamPickerViewTest, SearchFiltersTheRowsAndHidesTheLeagueRow)
     auto *search = view->findChild<QLineEdit *>();
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(search->placeholderText(), u"Search"_s);
+    // A reader names the field even once something is typed and the placeholder is gone.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(search)->text(QAccessible::Name), u"Search"_s);
 
     search->setText(u"   "_s);
     EXPECT_EQ(shownTeams(*view).size(), builtIn(u"nfl"_s).size());

@@ -9,6 +9,7 @@
 #include "services/scoremodel.h"
 #include "services/updater.h"
 #include "support/fakeloginitems.h"
+#include "support/fakeoddssource.h"
 #include "support/fakescoressource.h"
 #include "support/paintcounter.h"
 #include "support/samplegames.h"
@@ -90,9 +91,11 @@ protected:
     Bundle bundle;
     FakeLoginItems loginItems;
     FakeScoresSource source;
+    /** The one market the model asks for a chart's history. */
+    FakeOddsSource kalshi{Odds::Source::Kalshi};
     FixedClock clock{Sample::utc(2026, 12, 13, 20, 0)};
     Updater updater{bundle, defaults, clock};
-    ScoreModel model{source, {}, nullptr, std::vector<FollowedTeam>{FollowedTeam{QStringLiteral("nfl"), Teams::bills}}, clock};
+    ScoreModel model{source, {&kalshi}, nullptr, std::vector<FollowedTeam>{FollowedTeam{QStringLiteral("nfl"), Teams::bills}}, clock};
 };
 
 /** The labels that show inside `root`, top to bottom. */

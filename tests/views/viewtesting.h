@@ -91,3 +91,38 @@ inline std::vector<QWidget *> tabWalk(QWidget &window, int margin = 8)
     }
     return reached;
 }
+
+/**
+ * Whether the keyboard's mark on `control` is a ring as strong as a row's: with the keyboard,
+ * the two pixels just outside the control's edge, 2 and 3 pixels out, change on every side,
+ * level with its middle. A line under the control, or one inside it, does not.
+ */
+inline testing::AssertionResult ringedWhenFocused(QWidget &window, QWidget &control)
+{
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    control.setFocus(Qt::TabFocusReason);
+    settle();
+    if (!control.hasFocus())
+        return testing::AssertionFailure() << "it does not take the keyboard";
+    const QImage marked = window.grab().toImage();
+    control.clearFocus();
+    settle();
+    const QImage unmarked = window.grab().toImage();
+    const QRect edge(control.mapTo(&window, QPoint()), control.size());
+    const QPoint middle = edge.center();
+    const std::vector<std::pair<const char *, QPoint>> outside{
+        {"left", {edge.left() - 2, middle.y()}},   {"left", {edge.left() - 3, middle.y()}},
+        {"right", {edge.right() + 2, middle.y()}}, {"right", {edge.right() + 3, middle.y()}},
+        {"top", {middle.x(), edge.top() - 2}},     {"top", {middle.x(), edge.top() - 3}},
+        {"bottom", {middle.x(), edge.bottom() + 2}}, {"bottom", {middle.x(), edge.bottom() + 3}}};
+    for (const auto &[side, at] : outside) {
+        if (marked.pixel(at) == unmarked.pixel(at))
+            return testing::AssertionFailure() << "no mark " << side << " of it at (" << at.x() << ", " << at.y() << ")";
+    }
+    return testing::AssertionSuccess();
+}

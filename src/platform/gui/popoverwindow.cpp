@@ -1,5 +1,10 @@
 #include "popoverwindow.h"
 
+#include "platform/gui/pendinglayout.h"
+
+#include <QAccessible>
+#include <QAccessibleObject>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -9,28 +14,90 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-/**
- * Lays out `widget` and all it shows, deepest first. Qt leaves the layouts of a closed
- * window as they were, so what changed since has not reached the sizes above it; showing
- * lays out from the top and would correct them only after the window appeared. Deepest
- * first, each layout passes its new size up before its parent measures it, and a widget
- * that takes its size from its content on a layout request takes it in time too.
- */
-void layOutDeepestFirst(QWidget *widget)
+std::vector<PopoverWindow *> openPopovers()
 {
-    for (QObject *child : widget->children()) {
-        auto *shown = qobject_cast<QWidget *>(child);
-        if (shown && !shown->isWindow() && !shown->isHidden())
-            layOutDeepestFirst(shown);
+    std::vector<PopoverWindow *> open;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *popover = qobject_cast<PopoverWindow *>(window);
+        if (popover && popover->isVisible())
+            open.push_back(popover);
     }
-    if (QLayout *layout = widget->layout())
-        layout->activate();
-    QEvent request(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(widget, &request);
+    return open;
 }
+
+/**
+ * The application as assistive tools see it: its windows that show, the open popovers among
+ * them. Qt leaves every pop-up out, as a menu is reached through what opened it; a popover
+ * holds what the application is for. A window that waits hidden (the alert pill's) is no
+ * empty filler to them.
+ */
+class ApplicationAccessible : public QAccessibleApplication
+{
+public:
+    int childCount() const override { return int(windows().size()); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        const std::vector<QAccessibleInterface *> shown = windows();
+        return index >= 0 && size_t(index) < shown.size() ? shown[size_t(index)] : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const std::vector<QAccessibleInterface *> shown = windows();
+        const auto found = std::find(shown.begin(), shown.end(), child);
+        return found == shown.end() ? -1 : int(found - shown.begin());
+    }
+
+private:
+    std::vector<QAccessibleInterface *> windows() const
+    {
+        std::vector<QAccessibleInterface *> shown;
+        for (int i = 0; i < QAccessibleApplication::childCount(); ++i) {
+            QAccessibleInterface *window = QAccessibleApplication::child(i);
+            if (window && !window->state().invisible)
+                shown.push_back(window);
+        }
+        for (PopoverWindow *popover : openPopovers())
+            shown.push_back(QAccessible::queryAccessibleInterface(popover));
+        return shown;
+    }
+};
+
+QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)
+{
+    if (className == "QApplication"_L1 && object == qApp)
+        return new ApplicationAccessible;
+    // A window named by its title, not a filler.
+    if (className == "PopoverWindow"_L1)
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
+/** Tells assistive tools that `popover` became the active window as it opened, or stopped being it. */
+void announceActivation(PopoverWindow *popover)
+{
+    // Qt does so once the window system has given the popover the keyboard, which may come
+    // after the popover has put its focus somewhere: told first, a reader names the window
+    // before what has the focus in it.
+    QAccessible::State changed;
+    changed.active = true;
+    QAccessibleStateChangeEvent event(popover, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+// Before anything asks for the application's interface, which Qt then keeps.
+void installAccessibleFactory()
+{
+    QAccessible::installFactory(accessibleFactory);
+}
+Q_CONSTRUCTOR_FUNCTION(installAccessibleFactory)
 
 } // namespace
 
@@ -65,17 +132,31 @@ void PopoverWindow::showBelow(const QRect &anchor)
         layout()->addWidget(m_content);
     }
     m_anchor = anchor;
-    // Noted while closed, so opening hands it the focus again.
-    if (m_focused && !isVisible() && m_focused->isVisibleTo(this))
-        m_focused->setFocus(Qt::PopupFocusReason);
+    const bool opening = !isVisible();
     ensurePolished();
-    if (!isVisible() && m_content)
-        layOutDeepestFirst(m_content);
+    // Qt leaves the layouts of a closed window as they were, and showing lays out from the
+    // top: what changed meanwhile would reach the window's size only after it appeared.
+    if (opening && m_content) {
+        layOutPending(*m_content);
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(m_content, &request);
+    }
     adjustSize();
     place();
     show();
     raise();
     activateWindow();
+    if (!opening)
+        return;
+    announceActivation(this);
+    // Then the keyboard goes in, for Tab to start from and assistive tools to read.
+    QWidget *hadFocus = m_focused && m_focused->isVisibleTo(this) ? m_focused.data() : nullptr;
+    if (auto *content = dynamic_cast<PopoverContent *>(m_content))
+        content->takeFocus(hadFocus);
+    else if (hadFocus)
+        hadFocus->setFocus(Qt::PopupFocusReason);
+    else if (m_content)
+        m_content->setFocus(Qt::PopupFocusReason);
 }
 
 void PopoverWindow::resizeEvent(QResizeEvent *event)
@@ -89,6 +170,7 @@ void PopoverWindow::resizeEvent(QResizeEvent *event)
 void PopoverWindow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    announceActivation(this);
     // With no other window of ours active, Qt leaves the keyboard focus in a closed popup,
     // and a line edit there would blink its unseen cursor twice a second for as long as
     // the popover stays closed.

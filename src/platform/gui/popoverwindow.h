@@ -9,6 +9,18 @@
 #include <functional>
 
 /**
+ * Content that puts the keyboard where it belongs itself as the popover opens. Other content
+ * gets it back where it was when the popover closed, or takes it whole.
+ */
+class PopoverContent
+{
+public:
+    virtual ~PopoverContent() = default;
+    /** Gives the keyboard to what should have it first; `hadFocus` had it as the popover closed (none: nothing did). */
+    virtual void takeFocus(QWidget *hadFocus) = 0;
+};
+
+/**
  * The popover: a frameless popup that shows its content below an anchor, kept inside the
  * screen, and closes when the user clicks anywhere else. Its size follows the content's
  * size hint, also for what changed while it was closed, and it stays inside the screen as
