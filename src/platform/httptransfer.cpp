@@ -86,7 +86,7 @@ public:
     void enqueue(HttpTransfer *transfer)
     {
         Q_ASSERT(QThread::currentThread() == m_timer.thread());
-        if (m_loading) {
+        if (!m_library && m_failure.isEmpty()) {
             m_waiting.push_back(transfer);
             return;
         }
@@ -153,7 +153,6 @@ private:
 
     void ready(const std::variant<CurlLibrary, QString> &loaded)
     {
-        m_loading = false;
         if (const QString *failure = std::get_if<QString>(&loaded)) {
             m_failure = *failure;
         } else {
@@ -259,10 +258,10 @@ private:
     }
 
     bool m_loadStarted = false;
-    bool m_loading = true;
-    /** Why libcurl is not there; every exchange fails with it. */
-    QString m_failure;
+    /** Neither set while libcurl loads (or waits to). */
     std::optional<CurlLibrary> m_library;
+    /** Why libcurl is not there, or could not start; every exchange fails with it. */
+    QString m_failure;
     /** Exchanges made while libcurl loads, in their order. */
     std::vector<HttpTransfer *> m_waiting;
     /** Exchanges libcurl has. */

@@ -49,8 +49,8 @@ struct StatusItemFacts
  * the desktop panels that reserve its top, at the right of its available area, that shows a
  * symbol or an attributed title on the reference bar colour of its appearance. It never
  * takes the focus and is in no taskbar; on X11 it is a dock that reserves its own stretch of
- * the top edge, as desktop panels do, where the desktop's layout lets it. It is never wider than half its screen: a longer title is cut
- * at its end. A click, or the press action of assistive tools, calls `clicked`.
+ * the top edge, as desktop panels do, where the desktop's layout lets it. It is never wider
+ * than half its screen: a longer title is cut at its end. A click, or the press action of assistive tools, calls `clicked`.
  */
 class StatusItemWindow : public QWidget
 {

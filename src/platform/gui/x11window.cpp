@@ -217,9 +217,8 @@ X11::DesktopWatch::DesktopWatch(QWindow &window, QObject *parent)
     m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &DesktopWatch::readEvents);
     // Where the item goes depends on the panels from the start, so they are read now.
-    ++m_strutReadCount;
     m_struts = readStruts();
-    scheduleQuery();
+    scheduleOnce(m_queryPending, &DesktopWatch::query);
 }
 
 X11::DesktopWatch::~DesktopWatch()
@@ -264,24 +263,28 @@ void X11::DesktopWatch::takeEvents(bool queuedOnly)
     }
     // The struts first: a panel that comes up over the item moves it before the stacking is read.
     if (changes.struts)
-        scheduleStrutQuery();
+        scheduleOnce(m_strutQueryPending, &DesktopWatch::queryStruts);
     if (changes.stacking)
-        scheduleQuery();
+        scheduleOnce(m_queryPending, &DesktopWatch::query);
 }
 
-void X11::DesktopWatch::scheduleQuery()
+void X11::DesktopWatch::scheduleOnce(bool &pending, void (DesktopWatch::*reading)())
 {
     // A burst of events (a window mapped and moved at once) costs one reading.
-    if (m_queryPending)
+    if (std::exchange(pending, true))
         return;
-    m_queryPending = true;
-    QMetaObject::invokeMethod(this, &DesktopWatch::query, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, reading, Qt::QueuedConnection);
+}
+
+bool X11::DesktopWatch::isConnected() const
+{
+    return m_connection && !xcb_connection_has_error(m_connection);
 }
 
 void X11::DesktopWatch::query()
 {
     m_queryPending = false;
-    if (!m_connection || xcb_connection_has_error(m_connection))
+    if (!isConnected())
         return;
     ++m_queryCount;
     const Reading reading = read();
@@ -292,20 +295,11 @@ void X11::DesktopWatch::query()
     takeEvents(true);
 }
 
-void X11::DesktopWatch::scheduleStrutQuery()
-{
-    if (m_strutQueryPending)
-        return;
-    m_strutQueryPending = true;
-    QMetaObject::invokeMethod(this, &DesktopWatch::queryStruts, Qt::QueuedConnection);
-}
-
 void X11::DesktopWatch::queryStruts()
 {
     m_strutQueryPending = false;
-    if (!m_connection || xcb_connection_has_error(m_connection))
+    if (!isConnected())
         return;
-    ++m_strutReadCount;
     std::vector<TopStrut> struts = readStruts();
     takeEvents(true);
     if (struts == m_struts)
@@ -378,6 +372,7 @@ void X11::DesktopWatch::classify(const std::vector<std::uint32_t> &windows, std:
 
 std::vector<TopStrut> X11::DesktopWatch::readStruts()
 {
+    ++m_strutReadCount;
     xcb_connection_t *c = m_connection;
     const std::uint32_t own = m_window && m_window->handle() ? std::uint32_t(m_window->winId()) : 0;
     const std::vector<std::uint32_t> windows = candidates();

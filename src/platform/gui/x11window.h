@@ -99,7 +99,9 @@ private:
      * read (while it waited for replies), and schedules the readings they call for.
      */
     void takeEvents(bool queuedOnly);
-    void scheduleQuery();
+    /** Runs `reading` once from the event loop, however often it is asked for meanwhile. */
+    void scheduleOnce(bool &pending, void (DesktopWatch::*reading)());
+    [[nodiscard]] bool isConnected() const;
     void query();
     struct Reading
     {
@@ -107,7 +109,6 @@ private:
         bool covered = false;
     };
     [[nodiscard]] Reading read() const;
-    void scheduleStrutQuery();
     void queryStruts();
     [[nodiscard]] std::vector<TopStrut> readStruts();
     /** The windows that may be docks: the window manager's clients and the root window's children. */
