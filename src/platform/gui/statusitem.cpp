@@ -192,27 +192,49 @@ void StatusItemWindow::place()
     // Half the screen at most, so a runaway title can neither push the strip off the
     // screen nor crowd out everything else at the top.
     const int width = StatusItemPlacement::stripWidth(length, layout.ratio, bounds.width() / 2);
-    // Below what the desktop's own panels reserve (read from their hints, which never hold
-    // ours), and never off the bottom of the screen.
-    const int below = m_desktopWatch ? StatusItemPlacement::topInset(layout, m_desktopWatch->otherTopStruts()) : 0;
-    const int inset = std::clamp(below, 0, std::max(0, bounds.height() - int(thickness)));
-    const QRect frame(right - width, bounds.y() + inset, width, int(thickness));
-    if (geometry() != frame)
+    // Below what the desktop reserves at the top (other panels' hints, which never hold ours,
+    // and space it keeps without a window) and below the panels that reserve nothing; all in
+    // the server's pixels, so the strip lies flush at any scale.
+    int reach = 0;
+    if (m_desktopWatch) {
+        const X11::DesktopWatch::Reservations &desktop = m_desktopWatch->reservations();
+        m_unseenReservation =
+            StatusItemPlacement::unseenReservation(desktop.workArea, desktop.deepest, m_ownBottoms, m_unseenReservation);
+        std::vector<TopStrut> struts = desktop.struts;
+        if (m_unseenReservation)
+            struts.push_back(*m_unseenReservation);
+        const QRect span = StatusItemPlacement::strip(layout, right, width, int(thickness), 0);
+        reach = std::max(StatusItemPlacement::topReach(layout, struts),
+                         StatusItemPlacement::dockReach(layout, desktop.docks, span.x(), span.x() + span.width()));
+    }
+    const QRect native = StatusItemPlacement::strip(layout, right, width, int(thickness), reach);
+    const QRect frame = layout.toLogical(native);
+    bool moved = false;
+    if (geometry() != frame) {
         setGeometry(frame);
+        moved = true;
+    }
+    QWindow *window = windowHandle();
+    // Qt rounds a logical place and size each on its own; where that misses the server's
+    // pixels (a fractional scale), the strip is placed in them directly.
+    if (window && (moved || native != m_native) && layout.toNative(frame) != native)
+        X11::setNativeGeometry(*window, native);
+    m_native = native;
 
     std::vector<ScreenLayout> screens;
     for (const QScreen *each : QGuiApplication::screens())
         screens.push_back(layoutOf(*each));
-    const std::optional<TopStrut> strut = StatusItemPlacement::topStrut(frame, layout, screens);
+    const std::optional<TopStrut> strut = StatusItemPlacement::topStrut(native, layout, screens);
     if (m_strutWritten && strut == m_strut)
         return;
-    QWindow *window = windowHandle();
     if (!window)
         return;
-    if (strut)
+    if (strut) {
         X11::reserveTop(*window, *strut);
-    else
+        m_ownBottoms.insert(strut->bottom);
+    } else {
         X11::reserveNothing(*window);
+    }
     m_strut = strut;
     m_strutWritten = true;
 }

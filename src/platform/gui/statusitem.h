@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QScreen;
@@ -130,6 +131,12 @@ private:
     /** What the strip has reserved, once it has said so; written again only when it changes. */
     std::optional<TopStrut> m_strut;
     bool m_strutWritten = false;
+    /** Every depth the strip has reserved down to: the work area shows them, and they prove nothing. */
+    std::set<int> m_ownBottoms;
+    /** What the desktop reserves at the top without a window, as learnt from the work area. */
+    std::optional<TopStrut> m_unseenReservation;
+    /** Where the strip was last put, in the server's pixels. */
+    QRect m_native;
     /** On X11: whether another window covers the strip, and what the other panels reserve. */
     std::unique_ptr<X11::DesktopWatch> m_desktopWatch;
 };

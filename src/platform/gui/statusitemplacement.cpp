@@ -14,6 +14,17 @@ QRect ScreenLayout::toNative(const QRect &logical) const
     return {origin + (logical.topLeft() - origin) * ratio, logical.size() * ratio};
 }
 
+QRect ScreenLayout::toLogical(const QRect &native) const
+{
+    const QPoint origin = geometry.topLeft();
+    return {origin + (native.topLeft() - origin) / ratio, native.size() / ratio};
+}
+
+int ScreenLayout::nativeX(int logicalX) const
+{
+    return geometry.x() + qRound((logicalX - geometry.x()) * ratio);
+}
+
 namespace StatusItemPlacement {
 
 int stripWidth(double length, double ratio, int widest)
@@ -31,7 +42,7 @@ int stripWidth(double length, double ratio, int widest)
     return width;
 }
 
-int topInset(const ScreenLayout &screen, const std::vector<TopStrut> &others)
+int topReach(const ScreenLayout &screen, const std::vector<TopStrut> &others)
 {
     const QRect native = screen.native();
     int reach = 0;
@@ -41,13 +52,49 @@ int topInset(const ScreenLayout &screen, const std::vector<TopStrut> &others)
         if (across && depth > 0 && depth < native.height())
             reach = std::max(reach, depth);
     }
-    // A hair under a whole pixel is rounding, not a pixel more of panel.
-    return int(std::ceil(reach / screen.ratio - 1e-6));
+    return reach;
 }
 
-std::optional<TopStrut> topStrut(const QRect &frame, const ScreenLayout &screen, const std::vector<ScreenLayout> &screens)
+int dockReach(const ScreenLayout &screen, const std::vector<QRect> &docks, int startX, int endX)
 {
-    const QRect strip = screen.toNative(frame);
+    const QRect native = screen.native();
+    int reach = 0;
+    for (const QRect &dock : docks) {
+        const bool across = dock.x() < endX && dock.x() + dock.width() > startX;
+        const int depth = dock.y() + dock.height() - native.y();
+        if (across && dock.y() <= native.y() && depth > 0 && depth < native.height())
+            reach = std::max(reach, depth);
+    }
+    return reach;
+}
+
+std::optional<TopStrut> unseenReservation(const std::optional<QRect> &workArea, int seen, const std::set<int> &ownBottoms,
+                                          const std::optional<TopStrut> &previous)
+{
+    if (!workArea || workArea->isEmpty())
+        return std::nullopt;
+    const int top = workArea->y();
+    // What the item itself once reserved proves nothing: reading it back would push the item
+    // down by its own height again and again.
+    if (top > seen && !ownBottoms.contains(top))
+        return TopStrut{top, workArea->x(), workArea->x() + workArea->width()};
+    if (previous && top < previous->bottom)
+        return std::nullopt;
+    return previous;
+}
+
+QRect strip(const ScreenLayout &screen, int right, int width, int height, int reach)
+{
+    const QRect native = screen.native();
+    const int nativeWidth = qRound(width * screen.ratio);
+    const int nativeHeight = qRound(height * screen.ratio);
+    const int end = std::min(screen.nativeX(right), native.x() + native.width());
+    const int top = native.y() + std::clamp(reach, 0, std::max(0, native.height() - nativeHeight));
+    return {end - nativeWidth, top, nativeWidth, nativeHeight};
+}
+
+std::optional<TopStrut> topStrut(const QRect &strip, const ScreenLayout &screen, const std::vector<ScreenLayout> &screens)
+{
     const int top = screen.native().y();
     const int left = strip.x();
     const int end = strip.x() + strip.width();

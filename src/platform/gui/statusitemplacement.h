@@ -3,6 +3,7 @@
 #include <QRect>
 
 #include <optional>
+#include <set>
 #include <vector>
 
 /**
@@ -22,6 +23,10 @@ struct ScreenLayout
      * origin) x ratio, the size times the ratio, rounded as Qt rounds window geometry.
      */
     [[nodiscard]] QRect toNative(const QRect &logical) const;
+    /** A rectangle of the server's pixels on this screen as Qt reads it back, rounded as Qt rounds. */
+    [[nodiscard]] QRect toLogical(const QRect &native) const;
+    /** The device pixel where a logical x on this screen falls: an edge, rounded on its own. */
+    [[nodiscard]] int nativeX(int logicalX) const;
     /** The screen itself in the server's pixels. */
     [[nodiscard]] QRect native() const { return toNative(geometry); }
 
@@ -53,19 +58,46 @@ namespace StatusItemPlacement {
 
 /**
  * How far below the top edge of `screen` the top struts of other panels reach, in the
- * screen's device-independent pixels, rounded up so nothing is overlapped; 0 when none
- * does. A strut that misses the screen, or reaches through all of it (the panel of a
- * screen below), is no panel at its top.
+ * server's pixels; 0 when none does. A strut that misses the screen, or reaches through all
+ * of it (the panel of a screen below), is no panel at its top.
  */
-[[nodiscard]] int topInset(const ScreenLayout &screen, const std::vector<TopStrut> &others);
+[[nodiscard]] int topReach(const ScreenLayout &screen, const std::vector<TopStrut> &others);
 
 /**
- * The top strut that reserves the strip `frame`, which lies on `screen`, among all
- * `screens`: counted from the top of the desktop, so it takes in whatever lies above the
+ * How far below the top edge of `screen` the docks that reserve nothing reach over the
+ * device pixels [startX, endX), in the server's pixels; 0 when none does. Only a dock that
+ * starts at or above the screen's top edge is a panel there; one that reaches through all of
+ * the screen stands at its side.
+ */
+[[nodiscard]] int dockReach(const ScreenLayout &screen, const std::vector<QRect> &docks, int startX, int endX);
+
+/**
+ * What the desktop reserves at the top without a window that says so (a shell that draws
+ * its bar itself, a window manager's margins), as a strut across the work area: the work
+ * area's top where it lies deeper than every top strut in sight (`seen`, the item's own
+ * included) and than every bottom the item has reserved down to itself (`ownBottoms`: the
+ * window manager may still hold an older one); else `previous`, learned before while the
+ * item's own strut did not hide it, unless the work area now ends above it.
+ */
+[[nodiscard]] std::optional<TopStrut> unseenReservation(const std::optional<QRect> &workArea, int seen,
+                                                        const std::set<int> &ownBottoms,
+                                                        const std::optional<TopStrut> &previous);
+
+/**
+ * The strip in the server's pixels: `width` device-independent pixels wide, ending on the
+ * device pixel where the logical x `right` falls (the edge is placed first, so rounding never
+ * carries it onto the next screen), `reach` device pixels below the screen's top, and never
+ * off its bottom.
+ */
+[[nodiscard]] QRect strip(const ScreenLayout &screen, int right, int width, int height, int reach);
+
+/**
+ * The top strut that reserves `strip` (in the server's pixels), which lies on `screen`, among
+ * all `screens`: counted from the top of the desktop, so it takes in whatever lies above the
  * strip on its screen (the panels it sits below). None when another screen lies above
  * `screen` across the strip's width: the strut would take that screen's height.
  */
-[[nodiscard]] std::optional<TopStrut> topStrut(const QRect &frame, const ScreenLayout &screen,
+[[nodiscard]] std::optional<TopStrut> topStrut(const QRect &strip, const ScreenLayout &screen,
                                                const std::vector<ScreenLayout> &screens);
 
 } // namespace StatusItemPlacement

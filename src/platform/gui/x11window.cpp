@@ -15,6 +15,7 @@
 #include <cstring>
 #include <optional>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -108,49 +109,19 @@ void X11::reserveNothing(QWindow &window)
     setProperty(c, window, "_NET_WM_STRUT", XCB_ATOM_CARDINAL, std::vector<quint32>(4, 0));
 }
 
-namespace {
-
-/** What an event says may have changed. */
-struct Changes
+void X11::setNativeGeometry(QWindow &window, const QRect &native)
 {
-    bool stacking = false;
-    bool struts = false;
-};
-
-/** The properties whose change can move the docks' struts: on the root window, and on a dock. */
-struct WatchedProperties
-{
-    xcb_atom_t rootFirst;
-    xcb_atom_t rootSecond;
-    xcb_atom_t dockFirst;
-    xcb_atom_t dockSecond;
-};
-
-Changes changesOf(const xcb_generic_event_t &event, xcb_window_t root, const WatchedProperties &watched)
-{
-    switch (event.response_type & 0x7F) {
-    case XCB_MAP_NOTIFY:
-        // A panel shown without a window manager to list it; menus and pop-ups are no panels.
-        return {true, !reinterpret_cast<const xcb_map_notify_event_t &>(event).override_redirect};
-    case XCB_UNMAP_NOTIFY:
-    case XCB_REPARENT_NOTIFY:
-        return {true, true};
-    case XCB_CONFIGURE_NOTIFY:
-    case XCB_CIRCULATE_NOTIFY:
-    case XCB_GRAVITY_NOTIFY:
-        return {true, false};
-    case XCB_DESTROY_NOTIFY:
-        return {false, true};
-    case XCB_PROPERTY_NOTIFY: {
-        const auto &property = reinterpret_cast<const xcb_property_notify_event_t &>(event);
-        if (property.window == root)
-            return {false, property.atom == watched.rootFirst || property.atom == watched.rootSecond};
-        return {false, property.atom == watched.dockFirst || property.atom == watched.dockSecond};
-    }
-    default:
-        return {};
-    }
+    xcb_connection_t *c = connection();
+    if (!c)
+        return;
+    const quint32 values[] = {quint32(native.x()), quint32(native.y()), quint32(std::max(1, native.width())),
+                              quint32(std::max(1, native.height()))};
+    xcb_configure_window(c, xcb_window_t(window.winId()),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    xcb_flush(c);
 }
+
+namespace {
 
 /** The CARDINAL values of a property reply; empty when absent or of another kind. */
 std::vector<quint32> cardinals(xcb_get_property_reply_t *reply)
@@ -174,6 +145,66 @@ std::optional<TopStrut> topStrutOf(const std::vector<quint32> &partial, const st
         return TopStrut{int(std::min<quint32>(whole[2], INT_MAX)), 0, INT_MAX};
     return std::nullopt;
 }
+
+/** The work area of `desktop` from the root's list of them, one x, y, width, height each. */
+std::optional<QRect> workAreaOf(const std::vector<quint32> &areas, quint32 desktop)
+{
+    const std::size_t first = areas.size() >= 4 * (std::size_t(desktop) + 1) ? 4 * std::size_t(desktop) : 0;
+    if (areas.size() < first + 4)
+        return std::nullopt;
+    const auto coordinate = [&](std::size_t i) { return int(std::min<quint32>(areas[first + i], INT_MAX / 2)); };
+    return QRect(coordinate(0), coordinate(1), coordinate(2), coordinate(3));
+}
+
+/** The child of `root` that holds `window` (itself when it is one); none when it is gone. */
+xcb_window_t topLevelOf(xcb_connection_t *c, xcb_window_t window, xcb_window_t root)
+{
+    for (int depth = 0; depth < 32; ++depth) {
+        auto tree = replyTo(c, &xcb_query_tree_reply, xcb_query_tree(c, window));
+        if (!tree || tree->parent == XCB_WINDOW_NONE)
+            return XCB_WINDOW_NONE;
+        if (tree->parent == root)
+            return window;
+        window = tree->parent;
+    }
+    return XCB_WINDOW_NONE;
+}
+
+/** The children of each window, asked for all at once. */
+std::vector<std::vector<xcb_window_t>> childrenOf(xcb_connection_t *c, const std::vector<xcb_window_t> &windows)
+{
+    std::vector<xcb_query_tree_cookie_t> cookies;
+    cookies.reserve(windows.size());
+    for (const xcb_window_t window : windows)
+        cookies.push_back(xcb_query_tree(c, window));
+    std::vector<std::vector<xcb_window_t>> children;
+    children.reserve(windows.size());
+    for (const xcb_query_tree_cookie_t cookie : cookies) {
+        auto tree = replyTo(c, &xcb_query_tree_reply, cookie);
+        const xcb_window_t *ids = tree ? xcb_query_tree_children(tree.get()) : nullptr;
+        children.emplace_back(ids, ids ? ids + xcb_query_tree_children_length(tree.get()) : ids);
+    }
+    return children;
+}
+
+/** The parent of each window, asked for all at once; none for a window gone. */
+std::vector<xcb_window_t> parentsOf(xcb_connection_t *c, const std::vector<xcb_window_t> &windows)
+{
+    std::vector<xcb_query_tree_cookie_t> cookies;
+    cookies.reserve(windows.size());
+    for (const xcb_window_t window : windows)
+        cookies.push_back(xcb_query_tree(c, window));
+    std::vector<xcb_window_t> parents;
+    parents.reserve(windows.size());
+    for (const xcb_query_tree_cookie_t cookie : cookies) {
+        auto tree = replyTo(c, &xcb_query_tree_reply, cookie);
+        parents.push_back(tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE));
+    }
+    return parents;
+}
+
+/** Enough windows inside frames to find every panel, and a bound on a pathological tree. */
+constexpr std::size_t mostInsideFrames = 1024;
 
 } // namespace
 
@@ -202,8 +233,9 @@ X11::DesktopWatch::DesktopWatch(QWindow &window, QObject *parent)
     m_root = screens.data->root;
     const std::pair<std::uint32_t *, const char *> names[] = {
         {&m_atoms.clientList, "_NET_CLIENT_LIST"},         {&m_atoms.workArea, "_NET_WORKAREA"},
-        {&m_atoms.strut, "_NET_WM_STRUT"},                 {&m_atoms.strutPartial, "_NET_WM_STRUT_PARTIAL"},
-        {&m_atoms.windowType, "_NET_WM_WINDOW_TYPE"},      {&m_atoms.dock, "_NET_WM_WINDOW_TYPE_DOCK"}};
+        {&m_atoms.currentDesktop, "_NET_CURRENT_DESKTOP"}, {&m_atoms.strut, "_NET_WM_STRUT"},
+        {&m_atoms.strutPartial, "_NET_WM_STRUT_PARTIAL"},  {&m_atoms.windowType, "_NET_WM_WINDOW_TYPE"},
+        {&m_atoms.dock, "_NET_WM_WINDOW_TYPE_DOCK"},       {&m_atoms.restack, "_NET_RESTACK_WINDOW"}};
     std::vector<xcb_intern_atom_cookie_t> cookies;
     for (const auto &[value, name] : names)
         cookies.push_back(xcb_intern_atom(c, 0, quint16(std::strlen(name)), name));
@@ -217,7 +249,7 @@ X11::DesktopWatch::DesktopWatch(QWindow &window, QObject *parent)
     m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &DesktopWatch::readEvents);
     // Where the item goes depends on the panels from the start, so they are read now.
-    m_struts = readStruts();
+    m_reservations = readStruts();
     scheduleOnce(m_queryPending, &DesktopWatch::query);
 }
 
@@ -237,34 +269,86 @@ void X11::DesktopWatch::readEvents()
     }
 }
 
+bool X11::DesktopWatch::moves(const xcb_configure_notify_event_t &event)
+{
+    const Placement placement{QRect(event.x, event.y, event.width + 2 * event.border_width, event.height + 2 * event.border_width),
+                              event.above_sibling};
+    const auto [known, added] = m_placements.try_emplace(event.window, placement);
+    if (added)
+        return true;
+    if (known->second == placement)
+        return false;
+    known->second = placement;
+    return true;
+}
+
 void X11::DesktopWatch::takeEvents(bool queuedOnly)
 {
-    const WatchedProperties watched{m_atoms.clientList, m_atoms.workArea, m_atoms.strut, m_atoms.strutPartial};
-    Changes changes;
+    bool stacking = false;
+    bool struts = false;
     while (xcb_generic_event_t *event = queuedOnly ? xcb_poll_for_queued_event(m_connection) : xcb_poll_for_event(m_connection)) {
-        const Changes each = changesOf(*event, m_root, watched);
-        // A window shown, reparented or gone is looked at afresh: its type may have been set since.
-        switch (event->response_type & 0x7F) {
-        case XCB_MAP_NOTIFY:
-            m_docks.erase(reinterpret_cast<const xcb_map_notify_event_t *>(event)->window);
+        // An event another client sent (window managers send configures that move nothing, a
+        // panel's clock can cause one a second) says nothing about the server's windows.
+        const bool sent = (event->response_type & 0x80) != 0;
+        switch (sent ? 0 : event->response_type & 0x7F) {
+        case XCB_MAP_NOTIFY: {
+            const auto &map = *reinterpret_cast<const xcb_map_notify_event_t *>(event);
+            // Looked at afresh: its type may have been set since. Menus and pop-ups are no panels.
+            m_known.erase(map.window);
+            stacking = stacking || map.event == m_root;
+            struts = struts || !map.override_redirect;
             break;
-        case XCB_REPARENT_NOTIFY:
-            m_docks.erase(reinterpret_cast<const xcb_reparent_notify_event_t *>(event)->window);
+        }
+        case XCB_UNMAP_NOTIFY:
+            stacking = stacking || reinterpret_cast<const xcb_unmap_notify_event_t *>(event)->event == m_root;
+            struts = true;
             break;
-        case XCB_DESTROY_NOTIFY:
-            m_docks.erase(reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window);
+        case XCB_REPARENT_NOTIFY: {
+            const auto &reparent = *reinterpret_cast<const xcb_reparent_notify_event_t *>(event);
+            m_known.erase(reparent.window);
+            if (reparent.parent != m_root)
+                m_placements.erase(reparent.window);
+            stacking = stacking || reparent.event == m_root;
+            struts = true;
             break;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            // The root's children only: a window inside a frame moves with its frame.
+            const auto &configure = *reinterpret_cast<const xcb_configure_notify_event_t *>(event);
+            stacking = stacking || (configure.event == m_root && moves(configure));
+            break;
+        }
+        case XCB_CIRCULATE_NOTIFY:
+        case XCB_GRAVITY_NOTIFY:
+            stacking = true;
+            break;
+        case XCB_DESTROY_NOTIFY: {
+            const xcb_window_t gone = reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window;
+            m_known.erase(gone);
+            m_placements.erase(gone);
+            struts = true;
+            break;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            const auto &property = *reinterpret_cast<const xcb_property_notify_event_t *>(event);
+            const xcb_atom_t name = property.atom;
+            if (property.window == m_root) {
+                struts = struts || name == m_atoms.clientList || name == m_atoms.workArea || name == m_atoms.currentDesktop;
+            } else if (name == m_atoms.strut || name == m_atoms.strutPartial || name == m_atoms.windowType) {
+                m_known.erase(property.window);
+                struts = true;
+            }
+            break;
+        }
         default:
             break;
         }
-        changes.stacking = changes.stacking || each.stacking;
-        changes.struts = changes.struts || each.struts;
         std::free(event);
     }
     // The struts first: a panel that comes up over the item moves it before the stacking is read.
-    if (changes.struts)
+    if (struts)
         scheduleOnce(m_strutQueryPending, &DesktopWatch::queryStruts);
-    if (changes.stacking)
+    if (stacking)
         scheduleOnce(m_queryPending, &DesktopWatch::query);
 }
 
@@ -300,11 +384,13 @@ void X11::DesktopWatch::queryStruts()
     m_strutQueryPending = false;
     if (!isConnected())
         return;
-    std::vector<TopStrut> struts = readStruts();
+    Reservations reservations = readStruts();
     takeEvents(true);
-    if (struts == m_struts)
+    if (reservations == m_reservations)
         return;
-    m_struts = std::move(struts);
+    m_reservations = std::move(reservations);
+    // The panels changed: whether ours stacks below them is looked at again.
+    scheduleOnce(m_queryPending, &DesktopWatch::query);
     Q_EMIT strutsChanged();
 }
 
@@ -313,16 +399,62 @@ std::vector<std::uint32_t> X11::DesktopWatch::candidates() const
     xcb_connection_t *c = m_connection;
     const auto listCookie = xcb_get_property(c, 0, m_root, m_atoms.clientList, XCB_ATOM_WINDOW, 0, 4096);
     const auto treeCookie = xcb_query_tree(c, m_root);
-    std::vector<std::uint32_t> windows;
+    std::vector<xcb_window_t> clients;
     if (auto list = replyTo(c, &xcb_get_property_reply, listCookie);
         list && list->type == XCB_ATOM_WINDOW && list->format == 32) {
         const auto *ids = static_cast<const xcb_window_t *>(xcb_get_property_value(list.get()));
-        windows.insert(windows.end(), ids, ids + xcb_get_property_value_length(list.get()) / 4);
+        clients.assign(ids, ids + xcb_get_property_value_length(list.get()) / 4);
     }
-    // Without a window manager, or beside one that lists no docks, a panel is a child of the root.
+    std::vector<xcb_window_t> children;
     if (auto tree = replyTo(c, &xcb_query_tree_reply, treeCookie)) {
-        const xcb_window_t *children = xcb_query_tree_children(tree.get());
-        windows.insert(windows.end(), children, children + xcb_query_tree_children_length(tree.get()));
+        const xcb_window_t *ids = xcb_query_tree_children(tree.get());
+        children.assign(ids, ids + xcb_query_tree_children_length(tree.get()));
+    }
+    std::vector<std::uint32_t> windows(clients.begin(), clients.end());
+    windows.insert(windows.end(), children.begin(), children.end());
+
+    // The frames that hold a listed client (directly, or in a container of theirs) need no look inside.
+    std::vector<xcb_window_t> holders;
+    std::vector<xcb_window_t> framed;
+    for (const xcb_window_t parent : parentsOf(c, clients)) {
+        if (parent != XCB_WINDOW_NONE && parent != m_root) {
+            holders.push_back(parent);
+            framed.push_back(parent);
+        }
+    }
+    for (const xcb_window_t parent : parentsOf(c, framed)) {
+        if (parent != XCB_WINDOW_NONE && parent != m_root)
+            holders.push_back(parent);
+    }
+    std::sort(holders.begin(), holders.end());
+
+    // Without a window manager, or beside one that lists no docks, a panel is a child of the
+    // root; a window manager that lists nothing keeps its clients (its own taskbar among them)
+    // inside frames of its own, one or two windows down.
+    std::vector<xcb_get_window_attributes_cookie_t> states;
+    std::vector<xcb_window_t> unlisted;
+    for (const xcb_window_t child : children) {
+        if (!std::binary_search(holders.begin(), holders.end(), child)
+            && std::find(clients.begin(), clients.end(), child) == clients.end()) {
+            unlisted.push_back(child);
+            states.push_back(xcb_get_window_attributes(c, child));
+        }
+    }
+    std::vector<xcb_window_t> frames;
+    for (std::size_t i = 0; i < unlisted.size(); ++i) {
+        auto state = replyTo(c, &xcb_get_window_attributes_reply, states[i]);
+        if (state && state->map_state == XCB_MAP_STATE_VIEWABLE && !state->override_redirect
+            && state->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            frames.push_back(unlisted[i]);
+    }
+    for (int depth = 0; depth < 2 && !frames.empty() && windows.size() < mostInsideFrames; ++depth) {
+        std::vector<xcb_window_t> inside;
+        for (const std::vector<xcb_window_t> &each : childrenOf(c, frames))
+            inside.insert(inside.end(), each.begin(), each.end());
+        if (inside.size() > mostInsideFrames)
+            inside.resize(mostInsideFrames);
+        windows.insert(windows.end(), inside.begin(), inside.end());
+        frames = std::move(inside);
     }
     std::sort(windows.begin(), windows.end());
     windows.erase(std::unique(windows.begin(), windows.end()), windows.end());
@@ -334,9 +466,11 @@ void X11::DesktopWatch::classify(const std::vector<std::uint32_t> &windows, std:
     xcb_connection_t *c = m_connection;
     std::vector<std::uint32_t> unseen;
     for (const std::uint32_t window : windows) {
-        if (window != own && !m_docks.contains(window))
+        if (window != own && !m_known.contains(window))
             unseen.push_back(window);
     }
+    if (own != 0)
+        m_known[own] = Known{true, true};
     if (unseen.empty())
         return;
     // Another copy of this item has our class.
@@ -360,54 +494,110 @@ void X11::DesktopWatch::classify(const std::vector<std::uint32_t> &windows, std:
             dock = std::find(atoms, atoms + count, m_atoms.dock) != atoms + count;
         }
         const bool sameApplication = !ownClass.isEmpty() && classOf(windowClass.get()) == ownClass;
-        m_docks[unseen[i]] = dock && !sameApplication;
-        if (m_docks[unseen[i]]) {
-            // Its struts may change while it stays up; a window gone meanwhile only earns an error.
-            const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-            xcb_change_window_attributes(c, unseen[i], XCB_CW_EVENT_MASK, &mask);
-        }
+        m_known[unseen[i]] = Known{sameApplication, dock};
+        // Any window may come to reserve an edge, shown or hidden inside its frame; one gone
+        // meanwhile only earns an error.
+        const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, unseen[i], XCB_CW_EVENT_MASK, &mask);
     }
     xcb_flush(c);
 }
 
-std::vector<TopStrut> X11::DesktopWatch::readStruts()
+X11::DesktopWatch::Reservations X11::DesktopWatch::readStruts()
 {
     ++m_strutReadCount;
     xcb_connection_t *c = m_connection;
     const std::uint32_t own = m_window && m_window->handle() ? std::uint32_t(m_window->winId()) : 0;
+    const auto desktopCookie = xcb_get_property(c, 0, m_root, m_atoms.currentDesktop, XCB_ATOM_CARDINAL, 0, 1);
+    const auto areaCookie = xcb_get_property(c, 0, m_root, m_atoms.workArea, XCB_ATOM_CARDINAL, 0, 4 * 64);
     const std::vector<std::uint32_t> windows = candidates();
     // Forget windows that are gone, so a reused id is looked at afresh.
-    std::erase_if(m_docks, [&](const auto &entry) { return !std::binary_search(windows.begin(), windows.end(), entry.first); });
+    std::erase_if(m_known, [&](const auto &entry) { return !std::binary_search(windows.begin(), windows.end(), entry.first); });
     classify(windows, own);
 
     struct Cookies
     {
+        std::uint32_t window;
+        const Known *known;
         xcb_get_window_attributes_cookie_t state;
         xcb_get_property_cookie_t partial;
         xcb_get_property_cookie_t whole;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t origin;
     };
     std::vector<Cookies> cookies;
-    for (const auto &[window, dock] : m_docks) {
-        if (dock)
-            cookies.push_back({xcb_get_window_attributes(c, window),
-                               xcb_get_property(c, 0, window, m_atoms.strutPartial, XCB_ATOM_CARDINAL, 0, 12),
-                               xcb_get_property(c, 0, window, m_atoms.strut, XCB_ATOM_CARDINAL, 0, 4)});
+    cookies.reserve(m_known.size());
+    for (const auto &[window, known] : m_known) {
+        const bool otherDock = known.dock && !known.sameApplication;
+        cookies.push_back({window, &known, xcb_get_window_attributes(c, window),
+                           xcb_get_property(c, 0, window, m_atoms.strutPartial, XCB_ATOM_CARDINAL, 0, 12),
+                           xcb_get_property(c, 0, window, m_atoms.strut, XCB_ATOM_CARDINAL, 0, 4),
+                           otherDock ? xcb_get_geometry(c, window) : xcb_get_geometry_cookie_t{},
+                           otherDock ? xcb_translate_coordinates(c, window, m_root, 0, 0) : xcb_translate_coordinates_cookie_t{}});
     }
-    std::vector<TopStrut> struts;
+    Reservations reservations;
+    std::vector<std::uint32_t> otherDocks;
     for (const Cookies &each : cookies) {
+        const bool otherDock = each.known->dock && !each.known->sameApplication;
         auto state = replyTo(c, &xcb_get_window_attributes_reply, each.state);
         auto partial = replyTo(c, &xcb_get_property_reply, each.partial);
         auto whole = replyTo(c, &xcb_get_property_reply, each.whole);
-        // A withdrawn panel reserves nothing.
+        auto geometry = otherDock ? replyTo(c, &xcb_get_geometry_reply, each.geometry) : owned<xcb_get_geometry_reply_t>(nullptr);
+        auto origin = otherDock ? replyTo(c, &xcb_translate_coordinates_reply, each.origin)
+                                : owned<xcb_translate_coordinates_reply_t>(nullptr);
+        // A withdrawn window reserves nothing.
         if (!state || state->map_state == XCB_MAP_STATE_UNMAPPED)
             continue;
-        if (const std::optional<TopStrut> strut = topStrutOf(cardinals(partial.get()), cardinals(whole.get())))
-            struts.push_back(*strut);
+        if (const std::optional<TopStrut> strut = topStrutOf(cardinals(partial.get()), cardinals(whole.get()))) {
+            reservations.deepest = std::max(reservations.deepest, strut->bottom);
+            if (!each.known->sameApplication)
+                reservations.struts.push_back(*strut);
+        } else if (otherDock && state->map_state == XCB_MAP_STATE_VIEWABLE && geometry && origin) {
+            reservations.docks.emplace_back(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        }
+        if (otherDock)
+            otherDocks.push_back(each.window);
     }
-    std::sort(struts.begin(), struts.end());
-    return struts;
+    std::sort(reservations.struts.begin(), reservations.struts.end());
+    std::sort(reservations.docks.begin(), reservations.docks.end(),
+              [](const QRect &a, const QRect &b) { return std::tuple(a.x(), a.y(), a.width(), a.height()) < std::tuple(b.x(), b.y(), b.width(), b.height()); });
+    auto desktop = replyTo(c, &xcb_get_property_reply, desktopCookie);
+    auto areas = replyTo(c, &xcb_get_property_reply, areaCookie);
+    const std::vector<quint32> current = cardinals(desktop.get());
+    reservations.workArea = workAreaOf(cardinals(areas.get()), current.empty() ? 0 : current.front());
+
+    m_dockFrames.clear();
+    for (const std::uint32_t dock : otherDocks) {
+        if (const xcb_window_t frame = topLevelOf(c, dock, m_root); frame != XCB_WINDOW_NONE)
+            m_dockFrames.emplace_back(frame, dock);
+    }
+    return reservations;
 }
-X11::DesktopWatch::Reading X11::DesktopWatch::read() const
+
+void X11::DesktopWatch::lowerBelow(std::uint32_t topLevel, std::uint32_t item, const std::pair<std::uint32_t, std::uint32_t> &frame)
+{
+    xcb_connection_t *c = m_connection;
+    if (topLevel == item) {
+        // In no frame: a restack of its own, which a window manager that manages it is asked to make.
+        const quint32 values[] = {frame.first, XCB_STACK_MODE_BELOW};
+        xcb_configure_window(c, item, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    } else {
+        // In a frame: asked of the window manager as a pager asks, naming the other client.
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = item;
+        message.type = m_atoms.restack;
+        message.data.data32[0] = 2; // from a pager: honoured as the user's wish
+        message.data.data32[1] = frame.second;
+        message.data.data32[2] = XCB_STACK_MODE_BELOW;
+        xcb_send_event(c, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&message));
+    }
+    xcb_flush(c);
+}
+
+X11::DesktopWatch::Reading X11::DesktopWatch::read()
 {
     xcb_connection_t *c = m_connection;
     // Never creates the native window just to look at it.
@@ -423,17 +613,9 @@ X11::DesktopWatch::Reading X11::DesktopWatch::read() const
     if (!state || state->map_state != XCB_MAP_STATE_VIEWABLE || !geometry || !origin)
         return {};
     const QRect itemRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-    xcb_window_t topLevel = item;
-    for (int depth = 0; depth < 32; ++depth) {
-        auto tree = owned(xcb_query_tree_reply(c, xcb_query_tree(c, topLevel), nullptr));
-        if (!tree)
-            return {};
-        if (tree->parent == m_root)
-            break;
-        if (tree->parent == XCB_WINDOW_NONE)
-            return {};
-        topLevel = tree->parent;
-    }
+    const xcb_window_t topLevel = topLevelOf(c, item, m_root);
+    if (topLevel == XCB_WINDOW_NONE)
+        return {};
 
     auto tree = owned(xcb_query_tree_reply(c, xcb_query_tree(c, m_root), nullptr));
     if (!tree)
@@ -446,8 +628,19 @@ X11::DesktopWatch::Reading X11::DesktopWatch::read() const
     if (index == count)
         return {};
 
-    // The children come bottom to top: only those after ours lie above it. Ask for all of
-    // them at once, then read the answers.
+    // Another panel that shows itself over ours (one that hides, or lets windows go under it)
+    // must stay above it: the children come bottom to top, and ours goes below the lowest
+    // panel it lies above.
+    for (int i = 0; i < index; ++i) {
+        const auto panel = std::find_if(m_dockFrames.begin(), m_dockFrames.end(),
+                                        [&](const auto &frame) { return frame.first == children[i]; });
+        if (panel != m_dockFrames.end()) {
+            lowerBelow(topLevel, item, *panel);
+            break;
+        }
+    }
+
+    // Only those after ours lie above it. Ask for all of them at once, then read the answers.
     std::vector<std::pair<xcb_get_window_attributes_cookie_t, xcb_get_geometry_cookie_t>> cookies;
     for (int i = index + 1; i < count; ++i)
         cookies.emplace_back(xcb_get_window_attributes(c, children[i]), xcb_get_geometry(c, children[i]));

@@ -6,13 +6,17 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <QRect>
+
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QSocketNotifier;
 struct xcb_connection_t;
+struct xcb_configure_notify_event_t;
 
 /**
  * The few X11 window properties Qt has no API for: the window types and hints that desktop
@@ -50,14 +54,19 @@ void reserveTop(QWindow &window, const TopStrut &strut);
 /** Takes back any reservation of a screen edge. */
 void reserveNothing(QWindow &window);
 
+/** Configures a window's place and size in the server's own pixels, where Qt's rounding of logical ones would miss it. */
+void setNativeGeometry(QWindow &window, const QRect &native);
+
 /**
  * Watches the desktop around a window of ours over a connection of its own (Qt's keeps its
  * own event mask): whether another window covers ours, a mapped top-level window above it in
- * the stacking order whose rectangle holds all of it; and what the other docks (desktop
- * panels) reserve at the top of the root window. It listens to structure and property
- * events of the root window and to property events of the docks, and reads the stacking
- * order or the docks' struts once after each batch of changes that can alter them,
- * never on a timer. Off X11 it sees no cover and no dock.
+ * the stacking order whose rectangle holds all of it; what the other windows reserve at the
+ * top of the root window, wherever their window manager keeps them; what the desktop
+ * reserves without a window (the work area); and where the other docks lie. It listens to
+ * structure and property events of the root window and of the windows that may reserve an
+ * edge, and reads the stacking order or the reservations once after each batch of changes
+ * that can alter them, never on a timer and never for an event that cannot (one another
+ * client sent, a configure that moves nothing). Off X11 it sees no cover and no dock.
  */
 class DesktopWatch : public QObject
 {
@@ -65,7 +74,26 @@ class DesktopWatch : public QObject
     Q_DISABLE_COPY_MOVE(DesktopWatch)
 
 public:
-    /** Watches `window`; its native window may come and go. Reads the docks' struts at once. */
+    /** What the desktop reserves at the top and where its panels lie, in the server's pixels. */
+    struct Reservations
+    {
+        /**
+         * The top struts of the mapped windows of other applications, in order. Windows of
+         * the same application class as ours (another copy of this item) are left out: each
+         * placing itself below the other would push both down without end.
+         */
+        std::vector<TopStrut> struts;
+        /** The deepest top strut of any window in sight, ours and other copies' included; 0 when none. */
+        int deepest = 0;
+        /** The window manager's work area on the current desktop, when it says one. */
+        std::optional<QRect> workArea;
+        /** Where the mapped docks of other applications lie now that reserve no top edge. */
+        std::vector<QRect> docks;
+
+        bool operator==(const Reservations &) const = default;
+    };
+
+    /** Watches `window`; its native window may come and go. Reads the reservations at once. */
     explicit DesktopWatch(QWindow &window, QObject *parent = nullptr);
     ~DesktopWatch() override;
 
@@ -79,17 +107,14 @@ public:
     /** How often the stacking order has been read. */
     [[nodiscard]] int queryCount() const { return m_queryCount; }
 
-    /**
-     * The top struts of the mapped docks other than ours, in order. Docks of the same
-     * application class as ours (another copy of this item) are left out: each placing
-     * itself below the other would push both down without end.
-     */
-    [[nodiscard]] const std::vector<TopStrut> &otherTopStruts() const { return m_struts; }
-    /** How often the docks' struts have been read. */
+    [[nodiscard]] const Reservations &reservations() const { return m_reservations; }
+    /** The top struts of other applications' windows (see `Reservations::struts`). */
+    [[nodiscard]] const std::vector<TopStrut> &otherTopStruts() const { return m_reservations.struts; }
+    /** How often the reservations have been read. */
     [[nodiscard]] int strutReadCount() const { return m_strutReadCount; }
 
 Q_SIGNALS:
-    /** `otherTopStruts()` changed. */
+    /** `reservations()` changed. */
     void strutsChanged();
 
 private:
@@ -108,23 +133,47 @@ private:
         bool viewable = false;
         bool covered = false;
     };
-    [[nodiscard]] Reading read() const;
+    [[nodiscard]] Reading read();
     void queryStruts();
-    [[nodiscard]] std::vector<TopStrut> readStruts();
-    /** The windows that may be docks: the window manager's clients and the root window's children. */
+    /** Asks that the item (held by `topLevel`, a child of the root) go below the panel `frame` holds. */
+    void lowerBelow(std::uint32_t topLevel, std::uint32_t item, const std::pair<std::uint32_t, std::uint32_t> &frame);
+    [[nodiscard]] Reservations readStruts();
+    /**
+     * The windows that may reserve an edge: the window manager's clients, the root window's
+     * children, and what lies inside those children that hold no listed client (the frames
+     * of a window manager that lists nothing).
+     */
     [[nodiscard]] std::vector<std::uint32_t> candidates() const;
-    /** Looks at windows not seen before: which are other applications' docks, whose properties are then watched. */
+    /** Looks at windows not seen before: whose they are, and whether each is a dock; then watches their properties. */
     void classify(const std::vector<std::uint32_t> &windows, std::uint32_t own);
+    /** Whether a configure event changes where a child of the root window lies or stacks; remembers it. */
+    [[nodiscard]] bool moves(const xcb_configure_notify_event_t &event);
 
     /** The atoms the watch reads, interned on its own connection. */
     struct Atoms
     {
         std::uint32_t clientList = 0;
         std::uint32_t workArea = 0;
+        std::uint32_t currentDesktop = 0;
         std::uint32_t strut = 0;
         std::uint32_t strutPartial = 0;
         std::uint32_t windowType = 0;
         std::uint32_t dock = 0;
+        std::uint32_t restack = 0;
+    };
+    /** What the watch knows of a window that may reserve an edge. */
+    struct Known
+    {
+        /** Ours, or another copy's of this application. */
+        bool sameApplication = false;
+        bool dock = false;
+    };
+    /** A child of the root window as its last configure event left it. */
+    struct Placement
+    {
+        QRect geometry;
+        std::uint32_t above = 0;
+        bool operator==(const Placement &) const = default;
     };
 
     QPointer<QWindow> m_window;
@@ -137,9 +186,16 @@ private:
     bool m_viewable = false;
     int m_queryCount = 0;
     bool m_strutQueryPending = false;
-    /** Windows already looked at, and whether each is another application's dock. */
-    std::map<std::uint32_t, bool> m_docks;
-    std::vector<TopStrut> m_struts;
+    /** Windows already looked at. */
+    std::map<std::uint32_t, Known> m_known;
+    /** The children of the root window by their last configure event. */
+    std::map<std::uint32_t, Placement> m_placements;
+    /**
+     * Other applications' docks that may show themselves over ours: the children of the root
+     * window that hold them, each with the dock itself. Ours stacks below them, so a panel that comes out is never covered.
+     */
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_dockFrames;
+    Reservations m_reservations;
     int m_strutReadCount = 0;
 };
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <set>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -52,7 +53,7 @@ namespace {
 struct StrutCase
 {
     const char *name;
-    /** The item's frame in Qt's global coordinates (the desktop's top is y = 0). */
+    /** The item's strip in the server's pixels (the desktop's top is y = 0). */
     QRect item;
     std::vector<ScreenLayout> screens;
     /** The item's screen among them. */
@@ -100,16 +101,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Below a 30-pixel panel the strut takes in the panel too, as every top strut counts from the top.
         StrutCase{"BelowAPanel", QRect(1180, 30, 100, 22), {{QRect(0, 0, 1280, 800)}}, 0, TopStrut{52, 1180, 1280}},
         // A 1440 x 900 screen at 1 and a 2880 x 1800 primary at 2 to its right, on a 4320-pixel root.
-        StrutCase{"PrimaryAtTwoRightOfAScreenAtOne", QRect(2695, 0, 185, 22),
+        StrutCase{"PrimaryAtTwoRightOfAScreenAtOne", QRect(3950, 0, 370, 44),
                   {scaled({0, 0}, {1440, 900}, 1), scaled({1440, 0}, {2880, 1800}, 2)}, 1, TopStrut{44, 3950, 4320}},
         StrutCase{"PrimaryAtOneRightOfAScreenAtTwo", QRect(4700, 0, 100, 22),
                   {scaled({0, 0}, {2880, 1800}, 2), scaled({2880, 0}, {1920, 1080}, 1)}, 1, TopStrut{22, 4700, 4800}},
-        StrutCase{"PrimaryAtOneAndAHalfBelowAPanel", QRect(1800, 20, 120, 22), {scaled({0, 0}, {2880, 1800}, 1.5)}, 0,
+        StrutCase{"PrimaryAtOneAndAHalfBelowAPanel", QRect(2700, 30, 180, 33), {scaled({0, 0}, {2880, 1800}, 1.5)}, 0,
                   TopStrut{63, 2700, 2880}},
         // In logical pixels the screen at 2 above ends left of the item; on the server it lies above it.
         StrutCase{"PrimaryAtOneBelowAScreenAtTwo", QRect(1820, 1800, 100, 22),
                   {scaled({0, 0}, {2880, 1800}, 2), scaled({0, 1800}, {1920, 1080}, 1)}, 1, std::nullopt},
-        StrutCase{"PrimaryAtTwoBelowAScreenAtOneThatEndsBeforeIt", QRect(2695, 900, 185, 22),
+        StrutCase{"PrimaryAtTwoBelowAScreenAtOneThatEndsBeforeIt", QRect(3950, 900, 370, 44),
                   {scaled({0, 0}, {1440, 900}, 1), scaled({1440, 900}, {2880, 1800}, 2)}, 1, TopStrut{944, 3950, 4320}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -121,8 +122,8 @@ struct InsetCase
     ScreenLayout screen;
     /** What the other panels reserve, in the server's pixels. */
     std::vector<TopStrut> others;
-    /** How far below the screen's top the item goes, in its device-independent pixels. */
-    int inset = 0;
+    /** How far below the screen's top the item goes, in the server's pixels. */
+    int reach = 0;
 };
 QUENZO_PRINT_CASE_BY_NAME(InsetCase)
 
@@ -137,7 +138,7 @@ const ScreenLayout laptop{QRect(0, 0, 1280, 800)};
 TEST_P(PanelsAbove, PutTheItemJustBelowTheSpaceTheyReserveAtTheTopOfItsScreen)
 {
     const InsetCase &row = GetParam();
-    EXPECT_EQ(StatusItemPlacement::topInset(row.screen, row.others), row.inset);
+    EXPECT_EQ(StatusItemPlacement::topReach(row.screen, row.others), row.reach);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,11 +153,141 @@ INSTANTIATE_TEST_SUITE_P(
         // The panel of a screen below reaches from the top of the desktop through all of this one.
         InsetCase{"APanelOfAScreenBelow", {QRect(0, 0, 1920, 1080)}, {{1110, 0, 1920}}, 0},
         InsetCase{"APanelAtTheTopOfALowerScreen", {QRect(1920, 176, 1280, 1024)}, {{206, 1920, 3200}}, 30},
-        InsetCase{"AtOneAndAHalf", scaled({0, 0}, {2880, 1800}, 1.5), {{30, 0, 2880}}, 20},
-        // A pixel the item's own pixels cannot start on: the next one, so nothing of the panel is covered.
-        InsetCase{"AtOneAndAHalfBetweenPixels", scaled({0, 0}, {2880, 1800}, 1.5), {{31, 0, 2880}}, 21},
-        InsetCase{"AtTwoRightOfAScreenAtOne", scaled({1440, 0}, {2880, 1800}, 2), {{60, 1440, 4320}}, 30},
+        InsetCase{"AtOneAndAHalf", scaled({0, 0}, {2880, 1800}, 1.5), {{30, 0, 2880}}, 30},
+        // A pixel no logical one starts on: the strip is placed in the server's pixels, flush.
+        InsetCase{"AtOneAndAHalfBetweenPixels", scaled({0, 0}, {2880, 1800}, 1.5), {{31, 0, 2880}}, 31},
+        InsetCase{"AtTwoRightOfAScreenAtOne", scaled({1440, 0}, {2880, 1800}, 2), {{60, 1440, 4320}}, 60},
+        InsetCase{"OnALowerScreenAtTwo", scaled({1440, 100}, {2880, 1800}, 2), {{160, 1440, 4320}}, 60},
         InsetCase{"AtOneRightOfAScreenAtTwoWithAPanelOnlyThere", scaled({2880, 0}, {1920, 1080}, 1), {{60, 0, 2880}}, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct EdgeCase
+{
+    const char *name;
+    ScreenLayout screen;
+    /** The right edge of the screen's available area, in Qt's global coordinates. */
+    int right;
+    int width;
+    /** How far below the screen's top the strip goes, in the server's pixels. */
+    int reach;
+    /** The strip in the server's pixels. */
+    QRect strip;
+};
+QUENZO_PRINT_CASE_BY_NAME(EdgeCase)
+
+class StripEdges : public ::testing::TestWithParam<EdgeCase>
+{
+};
+
+} // namespace
+
+TEST_P(StripEdges, EndOnTheScreensRightEdgeAndLieFlushBelowWhatIsAbove)
+{
+    const EdgeCase &row = GetParam();
+    const QRect strip = StatusItemPlacement::strip(row.screen, row.right, row.width, 22, row.reach);
+    EXPECT_EQ(strip, row.strip);
+    const QRect screen = row.screen.native();
+    EXPECT_LE(strip.x() + strip.width(), screen.x() + screen.width());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScalesAndLayouts, StripEdges,
+    ::testing::Values(
+        EdgeCase{"AtOne", laptop, 1280, 100, 0, QRect(1180, 0, 100, 22)},
+        EdgeCase{"AtOneBelowAPanel", laptop, 1280, 100, 40, QRect(1180, 40, 100, 22)},
+        // Rounded each on its own, x 775 and width 185 would end at 1163 + 278 = 1441.
+        EdgeCase{"AtOneAndAHalf", scaled({0, 0}, {1440, 900}, 1.5), 960, 185, 40, QRect(1162, 40, 278, 33)},
+        EdgeCase{"AtOneAndAHalfAnEvenWidth", scaled({0, 0}, {1440, 900}, 1.5), 960, 184, 0, QRect(1164, 0, 276, 33)},
+        EdgeCase{"AtOneAndThreeQuarters", scaled({0, 0}, {1440, 900}, 1.75), 823, 103, 40, QRect(1260, 40, 180, 39)},
+        EdgeCase{"AtTwo", scaled({0, 0}, {2880, 1800}, 2), 1440, 100, 64, QRect(2680, 64, 200, 44)},
+        // Two 1920-pixel screens, the left at 1.5: the strip ends where the right one begins.
+        EdgeCase{"OnTheLeftOfTwoScreensAtOneAndAHalf", scaled({0, 0}, {1920, 1080}, 1.5), 1280, 185, 38,
+                 QRect(1642, 38, 278, 33)},
+        EdgeCase{"OnTheRightOfTwoScreensAtOne", {QRect(1920, 0, 1920, 1080)}, 3840, 185, 38, QRect(3655, 38, 185, 22)},
+        // Never off the bottom of its screen.
+        EdgeCase{"BelowAPanelAsTallAsTheScreen", laptop, 1280, 100, 900, QRect(1180, 778, 100, 22)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct UnseenCase
+{
+    const char *name;
+    std::optional<QRect> workArea;
+    /** The deepest top strut in sight, the item's own included. */
+    int seen;
+    std::set<int> ownBottoms;
+    std::optional<TopStrut> previous;
+    std::optional<TopStrut> reservation;
+};
+QUENZO_PRINT_CASE_BY_NAME(UnseenCase)
+
+class ReservedWithoutAWindow : public ::testing::TestWithParam<UnseenCase>
+{
+};
+
+const QRect belowABar(0, 32, 1440, 868);
+const TopStrut bar{32, 0, 1440};
+
+} // namespace
+
+TEST_P(ReservedWithoutAWindow, IsLearntFromTheWorkAreaWhereItProvesMoreThanTheStrutsInSight)
+{
+    const UnseenCase &row = GetParam();
+    EXPECT_EQ(StatusItemPlacement::unseenReservation(row.workArea, row.seen, row.ownBottoms, row.previous), row.reservation);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, ReservedWithoutAWindow,
+    ::testing::Values(
+        UnseenCase{"NoWorkArea", std::nullopt, 0, {}, std::nullopt, std::nullopt},
+        UnseenCase{"NothingReserved", QRect(0, 0, 1440, 900), 0, {}, std::nullopt, std::nullopt},
+        // A shell that draws its bar itself, or a window manager's margins.
+        UnseenCase{"ABarOfTheShell", belowABar, 0, {}, std::nullopt, bar},
+        UnseenCase{"ABarOverTheItemsFirstStrip", belowABar, 22, {22}, std::nullopt, bar},
+        // Once the item sits below the bar, the work area ends at its own strip: that proves nothing.
+        UnseenCase{"TheItemsOwnStripReadBack", QRect(0, 54, 1440, 846), 54, {22, 54}, bar, bar},
+        UnseenCase{"AnOlderOwnStripTheWindowManagerStillHolds", QRect(0, 62, 1440, 838), 54, {22, 54, 62}, bar, bar},
+        UnseenCase{"APanelInSight", QRect(0, 30, 1440, 870), 30, {}, std::nullopt, std::nullopt},
+        UnseenCase{"MarginsBelowAPanel", QRect(0, 40, 1440, 860), 30, {}, std::nullopt, TopStrut{40, 0, 1440}},
+        UnseenCase{"TheBarGrows", QRect(0, 60, 1440, 840), 54, {54}, bar, TopStrut{60, 0, 1440}},
+        UnseenCase{"TheBarGoes", QRect(0, 22, 1440, 878), 22, {22, 54}, bar, std::nullopt},
+        UnseenCase{"TheBarGoesWhileTheItemsStripHidesIt", QRect(0, 54, 1440, 846), 54, {54}, bar, bar}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct DockCase
+{
+    const char *name;
+    std::vector<QRect> docks;
+    int reach;
+};
+QUENZO_PRINT_CASE_BY_NAME(DockCase)
+
+class DocksThatReserveNothing : public ::testing::TestWithParam<DockCase>
+{
+};
+
+} // namespace
+
+TEST_P(DocksThatReserveNothing, KeepTheItemBelowThemWhereTheyLieAtTheTopOverIt)
+{
+    // The item's strip spans [1180, 1280) of a 1280 x 800 screen.
+    EXPECT_EQ(StatusItemPlacement::dockReach(laptop, GetParam().docks, 1180, 1280), GetParam().reach);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, DocksThatReserveNothing,
+    ::testing::Values(DockCase{"None", {}, 0}, DockCase{"AcrossTheTop", {QRect(0, 0, 1280, 40)}, 40},
+                      DockCase{"OverTheRightEnd", {QRect(1000, 0, 280, 30), QRect(0, 0, 1280, 24)}, 30},
+                      DockCase{"BesideTheItem", {QRect(0, 0, 600, 40)}, 0},
+                      DockCase{"HiddenAboveTheScreen", {QRect(0, -39, 1280, 41)}, 2},
+                      DockCase{"AtTheSideFromTopToBottom", {QRect(1230, 0, 50, 800)}, 0},
+                      DockCase{"AtTheBottom", {QRect(0, 760, 1280, 40)}, 0},
+                      DockCase{"OnAnotherScreen", {QRect(1280, 0, 1920, 40)}, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 namespace {
