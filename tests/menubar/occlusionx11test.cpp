@@ -16,19 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 /** The place of a window in the stacking order, bottom first; -1 when it is not a top-level window. */
-int stackingIndex(const X11Client &client, std::uint32_t id)
-{
-    const std::vector<X11Window> windows = client.topLevelWindows();
-    const auto found = std::find_if(windows.begin(), windows.end(), [&](const X11Window &window) { return window.id == id; });
-    return found == windows.end() ? -1 : int(found - windows.begin());
-}
-
 bool isViewable(const X11Client &client, std::uint32_t id)
 {
     for (const X11Window &window : client.topLevelWindows()) {
@@ -97,7 +91,7 @@ TEST_F(OcclusionOnX11, AWindowOverTheItemHidesItAndThePillShowsAboveThatWindow)
     model->setHighlight(ScoreModel::Highlight{u"11"_s, u"1"_s, u"TD"_s, clock.now()});
     ASSERT_TRUE(waitUntil([&] { return isViewable(screen, pill); }, 5000));
     ASSERT_TRUE(waitUntil([&] { return !controller.pill().panel().isAnimating(); }, 5000));
-    EXPECT_GT(stackingIndex(screen, pill), stackingIndex(screen, cover));
+    EXPECT_GT(screen.stackingIndex(pill), screen.stackingIndex(cover));
     const QRect drawn = controller.pill().panel().geometry();
     QImage shot;
     // The pill's middle is dark on the white window once it is drawn.
@@ -152,10 +146,10 @@ TEST_F(OcclusionOnX11, APillShownAgainComesAboveAWindowMappedSinceItsLastShow)
     // Another full-screen window comes up while the pill is away, above it in the stacking order.
     const std::uint32_t later = screen.createWindow(QRect(0, 0, 1024, 600), 0x336699);
     screen.setMapped(later, true);
-    ASSERT_GT(stackingIndex(screen, later), stackingIndex(screen, pill));
+    ASSERT_GT(screen.stackingIndex(later), screen.stackingIndex(pill));
     model->setHighlight(ScoreModel::Highlight{u"11"_s, u"1"_s, u"FG"_s, clock.now()});
     ASSERT_TRUE(waitUntil([&] { return isViewable(screen, pill); }, 5000));
-    EXPECT_GT(stackingIndex(screen, pill), stackingIndex(screen, later));
+    EXPECT_GT(screen.stackingIndex(pill), screen.stackingIndex(later));
     screen.destroyWindow(later);
     screen.destroyWindow(cover);
 }
@@ -196,4 +190,38 @@ TEST(DesktopWatchOnX11, ReadsTheStackingOrderOnChangesOnlyAndSeesAWindowOverTheS
     EXPECT_TRUE(waitUntil([&] { return !watch.isCovered(); }, 5000));
     screen.destroyWindow(exact);
     screen.destroyWindow(cover);
+}
+
+TEST(DesktopWatchOnX11, AConfigureThatMovesNothingCausesNoReading)
+{
+    X11Client screen(qEnvironmentVariable("DISPLAY"));
+    ASSERT_TRUE(screen.isConnected());
+    QWidget strip(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    strip.setGeometry(900, 30, 100, 22);
+    strip.show();
+    ASSERT_NE(strip.windowHandle(), nullptr);
+    X11::DesktopWatch watch(*strip.windowHandle());
+    // A panel across the top, as the watch sees panels.
+    const std::uint32_t panel = screen.createWindow(QRect(0, 0, 1024, 30), 0x3c4b5a);
+    screen.setAtoms(panel, "_NET_WM_WINDOW_TYPE", {u"_NET_WM_WINDOW_TYPE_DOCK"_s});
+    screen.setCardinals(panel, "_NET_WM_STRUT", {0, 0, 30, 0});
+    screen.setMapped(panel, true);
+    ASSERT_TRUE(waitUntil([&] { return watch.otherTopStruts() == std::vector<TopStrut>{{30, 0, INT_MAX}}; }, 5000));
+    settle(300);
+    const int stacking = watch.queryCount();
+    const int struts = watch.strutReadCount();
+
+    // A window manager's word to the panel a second, and the panel asking again for where it is.
+    for (int second = 0; second < 20; ++second) {
+        screen.sendConfigureNotify(panel);
+        screen.configure(panel, QRect(0, 0, 1024, 30));
+    }
+    settle(1000);
+    EXPECT_EQ(watch.queryCount(), stacking);
+    EXPECT_EQ(watch.strutReadCount(), struts);
+
+    // A panel that really moves is read about.
+    screen.configure(panel, QRect(0, 0, 1024, 40));
+    EXPECT_TRUE(waitUntil([&] { return watch.queryCount() > stacking; }, 5000));
+    screen.destroyWindow(panel);
 }

@@ -2,9 +2,11 @@
 // openbox): it keeps to the top edge of the primary screen and reserves its own strip and no
 // more through changes of resolution, of the primary screen and of the screens themselves;
 // two items do not push each other down; beside a desktop panel at the top it sits just
-// below the panel and comes back up when the panel goes; started under a full-screen
-// window, the first visibility line already says that it is covered; and at any scale
-// factor (CTest runs these at 1.25, 1.5 and 1.75 too) a title that fits is shown whole.
+// below the panel and comes back up when the panel goes, and so below space the desktop
+// reserves with no window there and below a taskbar kept in a frame; a panel that reserves
+// nothing is never covered; started under a full-screen window, the first visibility line
+// already says that it is covered; and at any scale factor (CTest runs these at 1.25, 1.5 and
+// 1.75 too) a title that fits is shown whole and the strip lies flush below a panel.
 
 #include "menubar/statuscontroller.h"
 #include "menubar/statustest.h"
@@ -14,8 +16,10 @@
 #include "support/waituntil.h"
 #include "support/x11session.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -273,6 +277,37 @@ private:
 
 } // namespace
 
+namespace {
+
+/**
+ * The item lies `top` pixels down at the right of the screen, reserves its strip and all above
+ * it in both hints, and the window manager leaves maximised windows what lies below.
+ */
+bool placedAt(const X11Client &client, const StatusItemWindow &item, int top)
+{
+    const auto id = std::uint32_t(item.winId());
+    const QRect frame = item.geometry();
+    return frame == topRight(wholeScreen, frame.width()).translated(0, top) && client.geometryOf(id) == frame
+        && client.cardinals(id, "_NET_WM_STRUT_PARTIAL") == strutOf(frame)
+        && client.cardinals(id, "_NET_WM_STRUT") == std::vector<std::uint32_t>{0, 0, std::uint32_t(top + 22), 0}
+        && workAreaTop(client) == top + 22;
+}
+
+std::string where(const X11Client &client, const StatusItemWindow &item)
+{
+    const std::vector<std::uint32_t> strut = client.cardinals(std::uint32_t(item.winId()), "_NET_WM_STRUT");
+    return describe(item.geometry()) + " (" + describe(client.geometryOf(std::uint32_t(item.winId()))) + " on the server), strut top "
+        + (strut.size() == 4 ? std::to_string(strut[2]) : "none") + ", work area top " + std::to_string(workAreaTop(client));
+}
+
+/** Lets the event loop run for `ms`: whatever is going to happen meanwhile, happens. */
+void settle(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
+
+} // namespace
+
 TEST_F(StatusControllerOnADesktop, BesideATopPanelItSitsJustBelowItAndComesBackUpWhenItGoes)
 {
     X11Client client(display());
@@ -280,28 +315,14 @@ TEST_F(StatusControllerOnADesktop, BesideATopPanelItSitsJustBelowItAndComesBackU
     build({Engine::followedTeam("nfl", "1", "AWY")});
     StatusController controller(*model, false, environment());
     const StatusItemWindow &item = controller.item();
-    const auto id = std::uint32_t(item.winId());
     const auto lines = [&] { return Engine::linesStartingWith(log, u"status item"_s); };
-    // Where it is, what it reserves in both hints, and what the window manager leaves maximised windows.
-    const auto placedAt = [&](int top) {
-        const QRect frame = item.geometry();
-        return frame == topRight(wholeScreen, frame.width()).translated(0, top)
-            && client.cardinals(id, "_NET_WM_STRUT_PARTIAL") == strutOf(frame)
-            && client.cardinals(id, "_NET_WM_STRUT") == std::vector<std::uint32_t>{0, 0, std::uint32_t(top + 22), 0}
-            && workAreaTop(client) == top + 22;
-    };
-    const auto where = [&] {
-        const std::vector<std::uint32_t> strut = client.cardinals(id, "_NET_WM_STRUT");
-        return describe(item.geometry()) + ", strut top " + (strut.size() == 4 ? std::to_string(strut[2]) : "none")
-            + ", work area top " + std::to_string(workAreaTop(client));
-    };
-    ASSERT_TRUE(waitUntil([&] { return placedAt(0) && !lines().empty(); })) << where();
+    ASSERT_TRUE(waitUntil([&] { return placedAt(client, item, 0) && !lines().empty(); })) << where(client, item);
 
     // A panel comes up across the top and is raised, as taskbars raise themselves.
     auto panel = std::make_unique<TopPanel>(client, 30);
     client.setMapped(panel->window(), true);
     client.raise(panel->window());
-    EXPECT_TRUE(waitUntil([&] { return placedAt(30); })) << where();
+    EXPECT_TRUE(waitUntil([&] { return placedAt(client, item, 30); })) << where(client, item);
     // Right below the panel, which lies where it asked to be.
     EXPECT_EQ(client.geometryOf(panel->window()), QRect(0, 0, wholeScreen.width(), 30));
     EXPECT_FALSE(client.geometryOf(panel->window()).intersects(item.geometry()));
@@ -309,14 +330,187 @@ TEST_F(StatusControllerOnADesktop, BesideATopPanelItSitsJustBelowItAndComesBackU
 
     // The panel grows.
     panel->reserve(40);
-    EXPECT_TRUE(waitUntil([&] { return placedAt(40); })) << where();
+    EXPECT_TRUE(waitUntil([&] { return placedAt(client, item, 40); })) << where(client, item);
 
     // And goes: the item is back at the top edge.
     panel.reset();
-    EXPECT_TRUE(waitUntil([&] { return placedAt(0); })) << where();
+    EXPECT_TRUE(waitUntil([&] { return placedAt(client, item, 0); })) << where(client, item);
     // Seen all along: a few renders later it has never been called hidden.
-    waitUntil([] { return false; }, 600);
+    settle(600);
     EXPECT_EQ(lines(), std::vector<QString>{u"status item visible"_s});
+}
+
+TEST_F(StatusControllerOnADesktop, BelowSpaceTheDesktopReservesWithoutAWindowItSitsThereAndStaysPut)
+{
+    X11Client client(display());
+    ASSERT_TRUE(client.isConnected());
+    // openbox with margins takes the top 32 pixels with no window there, as GNOME Shell's top bar does.
+    QTemporaryDir folder;
+    QFile config(folder.filePath(u"rc.xml"_s));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
+                 "<margins><top>32</top><bottom>0</bottom><left>0</left><right>0</right></margins></openbox_config>\n");
+    config.close();
+    Openbox margins(display(), {u"--replace"_s, u"--config-file"_s, config.fileName()});
+    ASSERT_EQ(margins.error(), QString());
+    ASSERT_TRUE(waitUntil([&] { return workAreaTop(client) == 32; }, 10000)) << "work area top " << workAreaTop(client);
+
+    build({Engine::followedTeam("nfl", "1", "AWY")});
+    StatusController controller(*model, false, environment());
+    const StatusItemWindow &item = controller.item();
+    const auto lines = [&] { return Engine::linesStartingWith(log, u"status item"_s); };
+    ASSERT_TRUE(waitUntil([&] { return placedAt(client, item, 32) && !lines().empty(); }, 10000)) << where(client, item);
+    saveScreenshot(client.grabScreen().copy(0, 0, 1280, 80), u"statusitem-below-a-reserved-top"_s);
+
+    // Every window that comes and goes has the reservations read again: the item reads its own
+    // strip back in the work area each time, and stays where it is.
+    for (int round = 0; round < 4; ++round) {
+        const std::uint32_t window = client.createWindow(QRect(100, 200, 400, 300), 0x336699);
+        client.setMapped(window, true);
+        settle(200);
+        client.destroyWindow(window);
+        settle(200);
+        EXPECT_TRUE(placedAt(client, item, 32)) << "after round " << round << ": " << where(client, item);
+    }
+    EXPECT_EQ(lines(), std::vector<QString>{u"status item visible"_s});
+}
+
+TEST_F(StatusControllerOnADesktop, BelowATaskbarKeptInTheWindowManagersOwnFrameItSitsBelowIt)
+{
+    X11Client client(display());
+    ASSERT_TRUE(client.isConnected());
+    build({Engine::followedTeam("nfl", "1", "AWY")});
+    StatusController controller(*model, false, environment());
+    const StatusItemWindow &item = controller.item();
+    ASSERT_TRUE(waitUntil([&] { return placedAt(client, item, 0); })) << where(client, item);
+
+    // As icewm keeps its taskbar: a window with a top strut inside a frame of the window
+    // manager's own, neither a dock nor listed among the clients.
+    const std::uint32_t frame = client.createWindow(QRect(0, 0, wholeScreen.width(), 26), 0x202020, true);
+    client.setMapped(frame, true);
+    const std::uint32_t taskbar = client.createWindow(QRect(0, 0, wholeScreen.width(), 26), 0x3c4b5a, true);
+    client.setCardinals(taskbar, "_NET_WM_STRUT", {0, 0, 26, 0});
+    client.reparent(taskbar, frame, QPoint(0, 0));
+    client.setMapped(taskbar, true);
+    EXPECT_TRUE(waitUntil([&] { return placedAt(client, item, 26); })) << where(client, item);
+
+    // Its strut changes, and it goes.
+    client.setCardinals(taskbar, "_NET_WM_STRUT", {0, 0, 24, 0});
+    EXPECT_TRUE(waitUntil([&] { return placedAt(client, item, 24); })) << where(client, item);
+    client.destroyWindow(frame);
+    EXPECT_TRUE(waitUntil([&] { return placedAt(client, item, 0); })) << where(client, item);
+}
+
+namespace {
+
+/** A top panel that reserves nothing, and how it shows and hides itself. */
+struct ShowingCase
+{
+    const char *name;
+    /** It is never hidden ("windows go below"). */
+    bool alwaysShown;
+    /** It maps and unmaps its window; else it grows out of a one-pixel strip and shrinks back. */
+    bool maps;
+};
+QUENZO_PRINT_CASE_BY_NAME(ShowingCase)
+
+class PanelsThatReserveNothing : public StatusControllerOnADesktop, public ::testing::WithParamInterface<ShowingCase>
+{
+};
+
+/** Every pixel of `area` on the screen is `colour` (0xRRGGBB). */
+bool allOf(const X11Client &client, const QRect &area, std::uint32_t colour)
+{
+    const QImage shot = client.grabScreen().copy(area).convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if ((shot.pixel(x, y) & 0xFFFFFF) != colour)
+                return false;
+        }
+    }
+    return !shot.isNull();
+}
+
+} // namespace
+
+TEST_P(PanelsThatReserveNothing, AreNeverCoveredByTheItemAndItIsSeenOnceTheyHide)
+{
+    const ShowingCase &row = GetParam();
+    X11Client client(display());
+    ASSERT_TRUE(client.isConnected());
+    const QRect shown(0, 0, wholeScreen.width(), 40);
+    const QRect hidden(0, 0, wholeScreen.width(), 1);
+    const std::uint32_t colour = 0x3c4b5a;
+    TopPanel panel(client, 40);
+    panel.reserve(0);
+    if (!row.alwaysShown && !row.maps)
+        client.configure(panel.window(), hidden);
+    client.setMapped(panel.window(), row.alwaysShown || !row.maps);
+
+    build({Engine::followedTeam("nfl", "1", "AWY")});
+    StatusController controller(*model, false, environment());
+    const StatusItemWindow &item = controller.item();
+    const auto lines = [&] { return Engine::linesStartingWith(log, u"status item"_s); };
+    ASSERT_TRUE(waitUntil([&] { return !lines().empty() && !client.geometryOf(std::uint32_t(item.winId())).isEmpty(); }, 5000));
+    settle(500);
+
+    const auto show = [&] {
+        // As xfce4-panel and mate-panel come out: where they are in the stacking order.
+        if (row.maps)
+            client.setMapped(panel.window(), true);
+        else
+            client.configure(panel.window(), shown);
+    };
+    const auto hide = [&] {
+        if (row.maps)
+            client.setMapped(panel.window(), false);
+        else
+            client.configure(panel.window(), hidden);
+    };
+    for (int round = 0; round < (row.alwaysShown ? 1 : 2); ++round) {
+        if (!row.alwaysShown)
+            show();
+        EXPECT_TRUE(waitUntil([&] { return client.geometryOf(panel.window()) == shown && allOf(client, shown, colour); }, 5000))
+            << "round " << round << ": the item at " << where(client, item);
+        saveScreenshot(client.grabScreen().copy(0, 0, 1280, 80), u"statusitem-beside-a-shown-panel-"_s + QString::fromLatin1(row.name));
+        if (row.alwaysShown)
+            break;
+        hide();
+        // Seen again, and where it was: it does not move as the panel comes and goes.
+        EXPECT_TRUE(waitUntil([&] { return controller.hiddenReason() == std::nullopt; }, 5000)) << where(client, item);
+        settle(500);
+        EXPECT_EQ(controller.hiddenReason(), std::nullopt) << where(client, item);
+    }
+    if (row.alwaysShown) {
+        // Below it, and seen all along.
+        EXPECT_TRUE(placedAt(client, item, 40)) << where(client, item);
+        EXPECT_EQ(lines(), std::vector<QString>{u"status item visible"_s});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PanelsThatReserveNothing,
+                         ::testing::Values(ShowingCase{"WindowsGoBelow", true, false}, ShowingCase{"GrowsOutWhenShown", false, false},
+                                           ShowingCase{"MapsWhenShown", false, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(StatusControllerOnADesktop, BelowAPanelItLiesFlushAndEndsAtTheScreensEdgeAtAnyScale)
+{
+    X11Client client(display());
+    ASSERT_TRUE(client.isConnected());
+    TopPanel panel(client, 40);
+    client.setMapped(panel.window(), true);
+    build({Engine::followedTeam("nfl", "1", "AWY")});
+    StatusController controller(*model, false, environment());
+    const StatusItemWindow &item = controller.item();
+    const auto id = std::uint32_t(item.winId());
+    // In the server's pixels, whatever the scale: right below the panel, ending at the screen's
+    // right edge, and reserving just that.
+    const auto flush = [&] {
+        const QRect strip = client.geometryOf(id);
+        return strip.y() == 40 && strip.x() + strip.width() == wholeScreen.width()
+            && client.cardinals(id, "_NET_WM_STRUT_PARTIAL") == strutOf(strip);
+    };
+    EXPECT_TRUE(waitUntil(flush, 5000)) << describe(client.geometryOf(id)) << " at " << item.devicePixelRatioF();
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -265,14 +266,14 @@ XorgServer::~XorgServer()
     stop(m_server);
 }
 
-Openbox::Openbox(const QString &display)
+Openbox::Openbox(const QString &display, const QStringList &arguments)
 {
     const QString openbox = QStandardPaths::findExecutable(u"openbox"_s);
     if (openbox.isEmpty()) {
         m_error = u"openbox is not installed"_s;
         return;
     }
-    m_process = spawn(openbox, {}, display, -1, true);
+    m_process = spawn(openbox, arguments, display, -1, true);
     // A window manager announces itself by taking the manager selection of screen 0, but
     // windows mapped while it still starts up may slip past it: it is ready once it
     // manages a window of its own.
@@ -508,17 +509,59 @@ void X11Client::setCardinals(std::uint32_t window, const char *property, const s
     roundTrip(m_connection);
 }
 
-std::uint32_t X11Client::createWindow(const QRect &geometry, std::uint32_t colour) const
+std::uint32_t X11Client::createWindow(const QRect &geometry, std::uint32_t colour, bool overrideRedirect) const
 {
     if (!m_connection)
         return 0;
     const xcb_window_t window = xcb_generate_id(m_connection);
-    const quint32 values[] = {colour};
+    const quint32 values[] = {colour, overrideRedirect ? 1u : 0u};
     xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, qint16(geometry.x()), qint16(geometry.y()),
                       quint16(geometry.width()), quint16(geometry.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, values);
+                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
     roundTrip(m_connection);
     return window;
+}
+
+void X11Client::reparent(std::uint32_t window, std::uint32_t parent, QPoint at) const
+{
+    if (!m_connection)
+        return;
+    xcb_reparent_window(m_connection, window, parent, qint16(at.x()), qint16(at.y()));
+    roundTrip(m_connection);
+}
+
+void X11Client::configure(std::uint32_t window, const QRect &geometry) const
+{
+    if (!m_connection)
+        return;
+    const quint32 values[] = {quint32(geometry.x()), quint32(geometry.y()), quint32(geometry.width()), quint32(geometry.height())};
+    xcb_configure_window(m_connection, window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    roundTrip(m_connection);
+}
+
+void X11Client::sendConfigureNotify(std::uint32_t window) const
+{
+    if (!m_connection)
+        return;
+    const QRect at = geometryOf(window);
+    xcb_configure_notify_event_t event{};
+    event.response_type = XCB_CONFIGURE_NOTIFY;
+    event.event = window;
+    event.window = window;
+    event.x = qint16(at.x());
+    event.y = qint16(at.y());
+    event.width = quint16(at.width());
+    event.height = quint16(at.height());
+    xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char *>(&event));
+    roundTrip(m_connection);
+}
+
+int X11Client::stackingIndex(std::uint32_t window) const
+{
+    const std::vector<X11Window> windows = topLevelWindows();
+    const auto found = std::find_if(windows.begin(), windows.end(), [&](const X11Window &each) { return each.id == window; });
+    return found == windows.end() ? -1 : int(found - windows.begin());
 }
 
 void X11Client::setMapped(std::uint32_t window, bool mapped) const

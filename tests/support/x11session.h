@@ -69,11 +69,14 @@ private:
     QString m_error;
 };
 
-/** The openbox window manager on a display, ready once constructed; ends with the object. */
+/**
+ * The openbox window manager on a display, ready once constructed; ends with the object.
+ * `arguments` go to openbox (`--replace` and a `--config-file` of a test's own, say).
+ */
 class Openbox
 {
 public:
-    explicit Openbox(const QString &display);
+    explicit Openbox(const QString &display, const QStringList &arguments = {});
     ~Openbox();
     Openbox(const Openbox &) = delete;
     Openbox &operator=(const Openbox &) = delete;
@@ -136,10 +139,24 @@ public:
     void setCardinals(std::uint32_t window, const char *property, const std::vector<std::uint32_t> &values,
                       const char *type = "CARDINAL") const;
 
-    /** A plain window of this client's, filled with `colour` (0xRRGGBB), not yet mapped. */
-    [[nodiscard]] std::uint32_t createWindow(const QRect &geometry, std::uint32_t colour) const;
+    /**
+     * A plain window of this client's, filled with `colour` (0xRRGGBB), not yet mapped; with
+     * `overrideRedirect` the window manager leaves it alone, as it leaves its own frames.
+     */
+    [[nodiscard]] std::uint32_t createWindow(const QRect &geometry, std::uint32_t colour, bool overrideRedirect = false) const;
+    /** Moves a window into `parent` at `at`, as a window manager puts a client in its frame. */
+    void reparent(std::uint32_t window, std::uint32_t parent, QPoint at) const;
+    /** Asks for a window's place and size, as a client does. */
+    void configure(std::uint32_t window, const QRect &geometry) const;
+    /**
+     * Sends a window a configure event that says where it is and moves nothing, as window
+     * managers send their clients (xfwm4 once a second for a panel whose clock shows seconds).
+     */
+    void sendConfigureNotify(std::uint32_t window) const;
     /** Maps or unmaps a window; without a window manager, mapping keeps its place in the stacking order. */
     void setMapped(std::uint32_t window, bool mapped) const;
+    /** The children of the root window, bottom to top, by id. */
+    [[nodiscard]] int stackingIndex(std::uint32_t window) const;
     /** Puts any window on top of its siblings. */
     void raise(std::uint32_t window) const;
     void destroyWindow(std::uint32_t window) const;

@@ -443,8 +443,9 @@ std::vector<std::uint32_t> X11::DesktopWatch::candidates() const
     std::vector<xcb_window_t> frames;
     for (std::size_t i = 0; i < unlisted.size(); ++i) {
         auto state = replyTo(c, &xcb_get_window_attributes_reply, states[i]);
-        if (state && state->map_state == XCB_MAP_STATE_VIEWABLE && !state->override_redirect
-            && state->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT)
+        // Window managers make their frames override-redirect, as menus are; only what is
+        // shown can hold a panel that is.
+        if (state && state->map_state == XCB_MAP_STATE_VIEWABLE && state->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT)
             frames.push_back(unlisted[i]);
     }
     for (int depth = 0; depth < 2 && !frames.empty() && windows.size() < mostInsideFrames; ++depth) {
