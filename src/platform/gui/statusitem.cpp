@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -184,7 +185,14 @@ void StatusItemWindow::place()
     // The top edge of the screen itself: the available area already leaves out the strip
     // this item reserves, and placing it there would move it down by its own height at
     // every change of the screens.
-    const ScreenLayout layout = layoutOf(*screen);
+    ScreenLayout layout = layoutOf(*screen);
+    if (m_desktopWatch) {
+        // The screen that ends where the root does ends there exactly.
+        const QRect native = layout.native();
+        const int rootWidth = m_desktopWatch->rootSize().width();
+        if (std::abs(native.x() + native.width() - rootWidth) <= 1)
+            layout.nativeEnd = rootWidth;
+    }
     const QRect bounds = screen->geometry();
     const QRect available = screen->availableGeometry().intersected(bounds);
     const int right = available.isEmpty() ? bounds.x() + bounds.width() : available.x() + available.width();

@@ -22,7 +22,17 @@ QRect ScreenLayout::toLogical(const QRect &native) const
 
 int ScreenLayout::nativeX(int logicalX) const
 {
+    if (nativeEnd && logicalX == geometry.x() + geometry.width())
+        return *nativeEnd;
     return geometry.x() + qRound((logicalX - geometry.x()) * ratio);
+}
+
+QRect ScreenLayout::native() const
+{
+    QRect native = toNative(geometry);
+    if (nativeEnd)
+        native.setRight(*nativeEnd - 1);
+    return native;
 }
 
 namespace StatusItemPlacement {
@@ -87,7 +97,9 @@ QRect strip(const ScreenLayout &screen, int right, int width, int height, int re
 {
     const QRect native = screen.native();
     const int nativeWidth = qRound(width * screen.ratio);
-    const int nativeHeight = qRound(height * screen.ratio);
+    // Window managers cut a height to whole resize steps, as they cut a width.
+    const int step = std::max(1, qRound(screen.ratio));
+    const int nativeHeight = std::max(step, qRound(height * screen.ratio) / step * step);
     const int end = std::min(screen.nativeX(right), native.x() + native.width());
     const int top = native.y() + std::clamp(reach, 0, std::max(0, native.height() - nativeHeight));
     return {end - nativeWidth, top, nativeWidth, nativeHeight};

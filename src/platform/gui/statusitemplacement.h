@@ -17,6 +17,12 @@ struct ScreenLayout
     QRect geometry;
     /** Device pixels per device-independent pixel on this screen. */
     double ratio = 1;
+    /**
+     * Where the screen ends on the server, where that is known: its logical width times the
+     * ratio may miss it by a pixel either way (1280 pixels at 1.75 are 731 logical ones,
+     * which make 1279).
+     */
+    std::optional<int> nativeEnd;
 
     /**
      * A rectangle on this screen in the server's pixels: native origin + (logical - logical
@@ -28,7 +34,7 @@ struct ScreenLayout
     /** The device pixel where a logical x on this screen falls: an edge, rounded on its own. */
     [[nodiscard]] int nativeX(int logicalX) const;
     /** The screen itself in the server's pixels. */
-    [[nodiscard]] QRect native() const { return toNative(geometry); }
+    [[nodiscard]] QRect native() const;
 
     bool operator==(const ScreenLayout &) const = default;
 };
@@ -84,10 +90,10 @@ namespace StatusItemPlacement {
                                                         const std::optional<TopStrut> &previous);
 
 /**
- * The strip in the server's pixels: `width` device-independent pixels wide, ending on the
- * device pixel where the logical x `right` falls (the edge is placed first, so rounding never
- * carries it onto the next screen), `reach` device pixels below the screen's top, and never
- * off its bottom.
+ * The strip in the server's pixels: `width` device-independent pixels wide, `height` high cut
+ * to whole resize steps as window managers cut it, ending on the device pixel where the
+ * logical x `right` falls (the edge is placed first, so rounding never carries it onto the
+ * next screen), `reach` device pixels below the screen's top, and never off its bottom.
  */
 [[nodiscard]] QRect strip(const ScreenLayout &screen, int right, int width, int height, int reach);
 

@@ -231,6 +231,7 @@ X11::DesktopWatch::DesktopWatch(QWindow &window, QObject *parent)
     }
     m_connection = c;
     m_root = screens.data->root;
+    m_rootSize = QSize(screens.data->width_in_pixels, screens.data->height_in_pixels);
     const std::pair<std::uint32_t *, const char *> names[] = {
         {&m_atoms.clientList, "_NET_CLIENT_LIST"},         {&m_atoms.workArea, "_NET_WORKAREA"},
         {&m_atoms.currentDesktop, "_NET_CURRENT_DESKTOP"}, {&m_atoms.strut, "_NET_WM_STRUT"},
@@ -243,7 +244,7 @@ X11::DesktopWatch::DesktopWatch(QWindow &window, QObject *parent)
         auto reply = replyTo(c, &xcb_intern_atom_reply, cookies[i]);
         *names[i].first = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
-    const quint32 mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    const quint32 mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, m_root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
     m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
@@ -286,6 +287,7 @@ void X11::DesktopWatch::takeEvents(bool queuedOnly)
 {
     bool stacking = false;
     bool struts = false;
+    bool resized = false;
     while (xcb_generic_event_t *event = queuedOnly ? xcb_poll_for_queued_event(m_connection) : xcb_poll_for_event(m_connection)) {
         // An event another client sent (window managers send configures that move nothing, a
         // panel's clock can cause one a second) says nothing about the server's windows.
@@ -313,8 +315,14 @@ void X11::DesktopWatch::takeEvents(bool queuedOnly)
             break;
         }
         case XCB_CONFIGURE_NOTIFY: {
-            // The root's children only: a window inside a frame moves with its frame.
             const auto &configure = *reinterpret_cast<const xcb_configure_notify_event_t *>(event);
+            if (configure.window == m_root) {
+                // The screens changed.
+                resized = QSize(configure.width, configure.height) != m_rootSize;
+                m_rootSize = QSize(configure.width, configure.height);
+                break;
+            }
+            // The root's children only: a window inside a frame moves with its frame.
             stacking = stacking || (configure.event == m_root && moves(configure));
             break;
         }
@@ -350,6 +358,8 @@ void X11::DesktopWatch::takeEvents(bool queuedOnly)
         scheduleOnce(m_strutQueryPending, &DesktopWatch::queryStruts);
     if (stacking)
         scheduleOnce(m_queryPending, &DesktopWatch::query);
+    if (resized)
+        Q_EMIT strutsChanged();
 }
 
 void X11::DesktopWatch::scheduleOnce(bool &pending, void (DesktopWatch::*reading)())

@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include <QRect>
+#include <QSize>
 
 #include <cstdint>
 #include <map>
@@ -110,11 +111,13 @@ public:
     [[nodiscard]] const Reservations &reservations() const { return m_reservations; }
     /** The top struts of other applications' windows (see `Reservations::struts`). */
     [[nodiscard]] const std::vector<TopStrut> &otherTopStruts() const { return m_reservations.struts; }
+    /** The root window's size in the server's pixels, which the screens tile; empty off X11. */
+    [[nodiscard]] QSize rootSize() const { return m_rootSize; }
     /** How often the reservations have been read. */
     [[nodiscard]] int strutReadCount() const { return m_strutReadCount; }
 
 Q_SIGNALS:
-    /** `reservations()` changed. */
+    /** `reservations()` or `rootSize()` changed. */
     void strutsChanged();
 
 private:
@@ -196,6 +199,7 @@ private:
      */
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_dockFrames;
     Reservations m_reservations;
+    QSize m_rootSize;
     int m_strutReadCount = 0;
 };
 

@@ -198,14 +198,17 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"AtOne", laptop, 1280, 100, 0, QRect(1180, 0, 100, 22)},
         EdgeCase{"AtOneBelowAPanel", laptop, 1280, 100, 40, QRect(1180, 40, 100, 22)},
         // Rounded each on its own, x 775 and width 185 would end at 1163 + 278 = 1441.
-        EdgeCase{"AtOneAndAHalf", scaled({0, 0}, {1440, 900}, 1.5), 960, 185, 40, QRect(1162, 40, 278, 33)},
-        EdgeCase{"AtOneAndAHalfAnEvenWidth", scaled({0, 0}, {1440, 900}, 1.5), 960, 184, 0, QRect(1164, 0, 276, 33)},
-        EdgeCase{"AtOneAndThreeQuarters", scaled({0, 0}, {1440, 900}, 1.75), 823, 103, 40, QRect(1260, 40, 180, 39)},
+        EdgeCase{"AtOneAndAHalf", scaled({0, 0}, {1440, 900}, 1.5), 960, 185, 40, QRect(1162, 40, 278, 32)},
+        EdgeCase{"AtOneAndAHalfAnEvenWidth", scaled({0, 0}, {1440, 900}, 1.5), 960, 184, 0, QRect(1164, 0, 276, 32)},
+        EdgeCase{"AtOneAndThreeQuarters", scaled({0, 0}, {1440, 900}, 1.75), 823, 103, 40, QRect(1260, 40, 180, 38)},
         EdgeCase{"AtTwo", scaled({0, 0}, {2880, 1800}, 2), 1440, 100, 64, QRect(2680, 64, 200, 44)},
         // Two 1920-pixel screens, the left at 1.5: the strip ends where the right one begins.
         EdgeCase{"OnTheLeftOfTwoScreensAtOneAndAHalf", scaled({0, 0}, {1920, 1080}, 1.5), 1280, 185, 38,
-                 QRect(1642, 38, 278, 33)},
+                 QRect(1642, 38, 278, 32)},
         EdgeCase{"OnTheRightOfTwoScreensAtOne", {QRect(1920, 0, 1920, 1080)}, 3840, 185, 38, QRect(3655, 38, 185, 22)},
+        // 1280 pixels at 1.75 are 731 logical ones, which make 1279: where the screen ends is known.
+        EdgeCase{"AtOneAndThreeQuartersAnEdgeBetweenPixels", {QRect(0, 0, 731, 457), 1.75, 1280}, 731, 103, 40,
+                 QRect(1100, 40, 180, 38)},
         // Never off the bottom of its screen.
         EdgeCase{"BelowAPanelAsTallAsTheScreen", laptop, 1280, 100, 900, QRect(1180, 778, 100, 22)}),
     [](const auto &info) { return std::string(info.param.name); });
