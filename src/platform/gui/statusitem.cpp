@@ -48,8 +48,10 @@ ScreenLayout layoutOf(const QScreen &screen)
 
 } // namespace
 
+// Not asked to stay on top: as a dock it already stays above ordinary windows, and window
+// managers put a dock that asks for more above the other panels, over one that shows itself.
 StatusItemWindow::StatusItemWindow(Color lightBar, Color darkBar, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
     , m_lightBar(lightBar)
     , m_darkBar(darkBar)
 {
