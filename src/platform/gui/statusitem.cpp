@@ -209,7 +209,7 @@ void StatusItemWindow::place()
     if (m_desktopWatch) {
         const X11::DesktopWatch::Reservations &desktop = m_desktopWatch->reservations();
         m_unseenReservation =
-            StatusItemPlacement::unseenReservation(desktop.workArea, desktop.deepest, m_ownBottoms, m_unseenReservation);
+            StatusItemPlacement::unseenReservation(layout, desktop.workArea, desktop.deepest, m_ownBottoms, m_unseenReservation);
         std::vector<TopStrut> struts = desktop.struts;
         if (m_unseenReservation)
             struts.push_back(*m_unseenReservation);

@@ -78,10 +78,11 @@ int dockReach(const ScreenLayout &screen, const std::vector<QRect> &docks, int s
     return reach;
 }
 
-std::optional<TopStrut> unseenReservation(const std::optional<QRect> &workArea, int seen, const std::set<int> &ownBottoms,
-                                          const std::optional<TopStrut> &previous)
+std::optional<TopStrut> unseenReservation(const ScreenLayout &screen, const std::optional<QRect> &workArea, int seen,
+                                          const std::set<int> &ownBottoms, const std::optional<TopStrut> &previous)
 {
-    if (!workArea || workArea->isEmpty())
+    const QRect native = screen.native();
+    if (!workArea || workArea->isEmpty() || native.y() != 0 || workArea->y() >= native.height() / 2)
         return std::nullopt;
     const int top = workArea->y();
     // What the item itself once reserved proves nothing: reading it back would push the item

@@ -78,15 +78,17 @@ namespace StatusItemPlacement {
 [[nodiscard]] int dockReach(const ScreenLayout &screen, const std::vector<QRect> &docks, int startX, int endX);
 
 /**
- * What the desktop reserves at the top without a window that says so (a shell that draws
- * its bar itself, a window manager's margins), as a strut across the work area: the work
- * area's top where it lies deeper than every top strut in sight (`seen`, the item's own
- * included) and than every bottom the item has reserved down to itself (`ownBottoms`: the
+ * What the desktop reserves at the top of `screen` without a window that says so (a shell
+ * that draws its bar itself, a window manager's margins), as a strut across the work area:
+ * the work area's top where it lies deeper than every top strut in sight (`seen`, the item's
+ * own included) and than every bottom the item has reserved down to itself (`ownBottoms`: the
  * window manager may still hold an older one); else `previous`, learned before while the
- * item's own strut did not hide it, unless the work area now ends above it.
+ * item's own strut did not hide it, unless the work area now ends above it. The work area is
+ * one rectangle for all screens, so it tells of a screen at the top of the desktop only, and
+ * of a bar, not of half the screen.
  */
-[[nodiscard]] std::optional<TopStrut> unseenReservation(const std::optional<QRect> &workArea, int seen,
-                                                        const std::set<int> &ownBottoms,
+[[nodiscard]] std::optional<TopStrut> unseenReservation(const ScreenLayout &screen, const std::optional<QRect> &workArea,
+                                                        int seen, const std::set<int> &ownBottoms,
                                                         const std::optional<TopStrut> &previous);
 
 /**

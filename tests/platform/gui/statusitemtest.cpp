@@ -215,6 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
+const ScreenLayout wide{QRect(0, 0, 1440, 900)};
+
 struct UnseenCase
 {
     const char *name;
@@ -239,7 +241,7 @@ const TopStrut bar{32, 0, 1440};
 TEST_P(ReservedWithoutAWindow, IsLearntFromTheWorkAreaWhereItProvesMoreThanTheStrutsInSight)
 {
     const UnseenCase &row = GetParam();
-    EXPECT_EQ(StatusItemPlacement::unseenReservation(row.workArea, row.seen, row.ownBottoms, row.previous), row.reservation);
+    EXPECT_EQ(StatusItemPlacement::unseenReservation(wide, row.workArea, row.seen, row.ownBottoms, row.previous), row.reservation);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -257,8 +259,16 @@ INSTANTIATE_TEST_SUITE_P(
         UnseenCase{"MarginsBelowAPanel", QRect(0, 40, 1440, 860), 30, {}, std::nullopt, TopStrut{40, 0, 1440}},
         UnseenCase{"TheBarGrows", QRect(0, 60, 1440, 840), 54, {54}, bar, TopStrut{60, 0, 1440}},
         UnseenCase{"TheBarGoes", QRect(0, 22, 1440, 878), 22, {22, 54}, bar, std::nullopt},
-        UnseenCase{"TheBarGoesWhileTheItemsStripHidesIt", QRect(0, 54, 1440, 846), 54, {54}, bar, bar}),
+        UnseenCase{"TheBarGoesWhileTheItemsStripHidesIt", QRect(0, 54, 1440, 846), 54, {54}, bar, bar},
+        // No bar: what a window manager makes of struts over space no screen shows, say.
+        UnseenCase{"HalfTheScreen", QRect(0, 450, 1440, 450), 0, {}, bar, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ReservedWithoutAWindow, IsNotLearntOnAScreenBelowTheDesktopsTop)
+{
+    const ScreenLayout lower{QRect(0, 400, 1280, 400)};
+    EXPECT_EQ(StatusItemPlacement::unseenReservation(lower, QRect(0, 600, 1280, 200), 422, {422}, std::nullopt), std::nullopt);
+}
 
 namespace {
 
