@@ -379,7 +379,8 @@ UrlError HttpTransfer::silenceError() const
     // A name server that never answers looks like a silent server unless the line tells them apart.
     const QString name = m_proxy.isEmpty() ? m_request.url.host() : u"the proxy "_s + ProxyChoice::displayName(m_proxy);
     const QString seconds = QString::number(double(m_request.silence.count()) / 1000.0);
-    return UrlError::make(UrlError::Code::TimedOut, u"the name lookup of %1 did not finish in %2 s"_s.arg(name, seconds));
+    return UrlError::make(UrlError::Code::TimedOut,
+                          u"the name lookup of %1 did not finish in %2 s"_s.arg(name, seconds));
 }
 
 void HttpTransfer::start()

@@ -47,12 +47,12 @@ public:
         /** Where a 3xx response points, resolved against the request's address; empty for none. */
         QUrl location;
         /** The body's media type as the server gave it, lower-cased and without parameters; empty for none. */
-        QByteArray contentType;
+        QByteArray contentType{};
         /**
          * The proxy that passed the request on as it was (plain http through an http proxy, no
          * tunnel), as a line names it; empty when none did. Its own refusals come as statuses.
          */
-        QString relayingProxy;
+        QString relayingProxy{};
     };
 
     explicit HttpTransfer(Request request);

@@ -18,12 +18,12 @@ struct HttpResponse
     int status = 0;
     QByteArray body;
     /** The body's media type, lower-cased and without parameters ("text/html"); empty for none. */
-    QByteArray contentType;
+    QByteArray contentType{};
     /**
      * The proxy that passed the request on as it was (plain http, no tunnel), as a line
      * names it (never with its credentials); empty when none did.
      */
-    QString relayingProxy;
+    QString relayingProxy{};
 
     bool isHttp() const { return status != 0; }
     /**
