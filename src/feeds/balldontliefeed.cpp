@@ -133,9 +133,10 @@ QCoro::Task<Result<QByteArray>> Balldontlie::get(QString path)
         co_return response.error();
     if (response->isHttp() && response->status != 200) {
         Log::error("balldontlie %{public}s: HTTP %ld", path, response->status);
-        co_return UrlError::make(UrlError::Code::BadServerResponse,
-                                 u"HTTP %1 from %2"_s.arg(response->status).arg(url->host()));
+        co_return HTTP::statusError(*response, *url);
     }
+    if (std::optional<DecodingError> page = HTTP::webPage(*response, *url))
+        co_return *std::move(page);
     co_return std::move(response).value().body;
 }
 

@@ -29,10 +29,25 @@ UrlSession &session();
 /**
  * Sends a plain GET through `session` and returns the body: BadUrl for an address that
  * is not an absolute web address (no request is sent), the transport's error unchanged,
- * BadServerResponse for an HTTP status other than 200 (other 2xx included). A response
- * that is not HTTP has no status to check.
+ * BadServerResponse for an HTTP status other than 200 (other 2xx included), and the
+ * webPage() error for a web page. A response that is not HTTP has no status to check.
  */
 [[nodiscard]] QCoro::Task<Result<QByteArray>> fetch(UrlSession *session, QUrl url);
+
+/**
+ * The BadServerResponse of a status other than 200 for `url`: "HTTP <status> from <host>",
+ * or, for a proxy's own answer, "... from the proxy <proxy> on the way to <host>".
+ */
+[[nodiscard]] UrlError statusError(const HttpResponse &response, const QUrl &url);
+
+/**
+ * Why a body that is a web page cannot be the JSON every feed reads, as a login page
+ * that a network shows in place of every address is; absent for any other body. A page
+ * is what starts with "<", or is sent as HTML and does not start as a JSON object or array
+ * would: bodies that could never decode, so the failure stays the same and only its words
+ * change.
+ */
+[[nodiscard]] std::optional<DecodingError> webPage(const HttpResponse &response, const QUrl &url);
 
 /**
  * Text from feed data made safe for one place in an address: everything but letters,

@@ -28,6 +28,7 @@ UrlError UrlError::make(Code code, const QString &detail)
         text = u"cancelled"_s;
         break;
     case Code::Other:
+    case Code::TransportUnavailable:
         text = u"the request failed"_s;
         break;
     }

@@ -18,6 +18,9 @@ struct UrlError
         TooLarge,          ///< the response's head or body went past the session's limit
         Cancelled,         ///< the request was cancelled by its owner
         Other,             ///< any other transport failure (TLS, protocol, ...)
+        /// the transport's library could not be loaded or started: no request can go out
+        /// until the app is installed again, so trying again never helps
+        TransportUnavailable,
     };
 
     Code code = Code::Other;

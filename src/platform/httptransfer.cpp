@@ -91,7 +91,7 @@ public:
             return;
         }
         if (!m_failure.isEmpty()) {
-            transfer->failToStart(m_failure);
+            transfer->failToStart(UrlError::Code::TransportUnavailable, m_failure);
             return;
         }
         transfer->start();
@@ -325,6 +325,20 @@ struct HttpTransfer::Callbacks
         return 0;
     }
 
+    /** A name lookup starts: the exchange waits for a name server until a socket is opened. */
+    static int onLookupStart(void *, void *, void *object)
+    {
+        static_cast<HttpTransfer *>(object)->m_lookingUp = true;
+        return 0;
+    }
+
+    /** A socket for the connection is made: whatever lookup there was has an answer. */
+    static int onSocketMade(void *object, curl_socket_t, curlsocktype)
+    {
+        static_cast<HttpTransfer *>(object)->m_lookingUp = false;
+        return CURL_SOCKOPT_OK;
+    }
+
     /** Called after every read: ends an exchange that went past a limit where no other callback could. */
     static int onProgress(void *object, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
@@ -336,8 +350,7 @@ HttpTransfer::HttpTransfer(Request request) : m_request(std::move(request))
 {
     static_assert(sizeof m_errorText >= CURL_ERROR_SIZE);
     m_silence.setSingleShot(true);
-    QObject::connect(&m_silence, &QTimer::timeout, &m_silence,
-                     [this] { abort(UrlError::make(UrlError::Code::TimedOut, m_request.url.host())); });
+    QObject::connect(&m_silence, &QTimer::timeout, &m_silence, [this] { abort(silenceError()); });
     m_silence.start(m_request.silence);
     Multi::shared().enqueue(this);
 }
@@ -353,17 +366,28 @@ void HttpTransfer::loadLibrary()
     Multi::shared().load();
 }
 
-void HttpTransfer::failToStart(const QString &why)
+void HttpTransfer::failToStart(UrlError::Code code, const QString &why)
 {
     m_stage = Stage::Ended;
-    finish(UrlError::make(UrlError::Code::Other, u"the transfer could not start: "_s + why));
+    finish(UrlError::make(code, u"the transfer could not start: "_s + why));
+}
+
+UrlError HttpTransfer::silenceError() const
+{
+    if (!m_lookingUp)
+        return UrlError::make(UrlError::Code::TimedOut, m_request.url.host());
+    // A name server that never answers looks like a silent server unless the line tells them apart.
+    const QString name = m_proxy.isEmpty() ? m_request.url.host() : u"the proxy "_s + ProxyChoice::displayName(m_proxy);
+    const QString seconds = QString::number(double(m_request.silence.count()) / 1000.0);
+    return UrlError::make(UrlError::Code::TimedOut,
+                          u"the name lookup of %1 did not finish in %2 s"_s.arg(name, seconds));
 }
 
 void HttpTransfer::start()
 {
     m_easy = curl().easy_init();
     if (!m_easy) {
-        failToStart(u"no transfer handle"_s);
+        failToStart(UrlError::Code::Other, u"no transfer handle"_s);
         return;
     }
     for (const QByteArray &line : m_request.headerLines)
@@ -393,6 +417,10 @@ void HttpTransfer::start()
     set(easy, CURLOPT_DEBUGFUNCTION, &Callbacks::onTrace);
     set(easy, CURLOPT_DEBUGDATA, this);
     set(easy, CURLOPT_VERBOSE, 1L);
+    set(easy, CURLOPT_RESOLVER_START_FUNCTION, &Callbacks::onLookupStart);
+    set(easy, CURLOPT_RESOLVER_START_DATA, this);
+    set(easy, CURLOPT_SOCKOPTFUNCTION, &Callbacks::onSocketMade);
+    set(easy, CURLOPT_SOCKOPTDATA, this);
     set(easy, CURLOPT_XFERINFOFUNCTION, &Callbacks::onProgress);
     set(easy, CURLOPT_XFERINFODATA, this);
     set(easy, CURLOPT_NOPROGRESS, 0L);
@@ -400,7 +428,7 @@ void HttpTransfer::start()
     set(easy, CURLOPT_PRIVATE, this);
 
     if (!Multi::shared().add(this)) {
-        failToStart(u"the transfer was refused"_s);
+        failToStart(UrlError::Code::Other, u"the transfer was refused"_s);
         return;
     }
     m_stage = Stage::Running;
@@ -459,9 +487,13 @@ Result<HttpTransfer::Response> HttpTransfer::outcomeOf(int result)
     curl().easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
     const char *location = nullptr;
     curl().easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &location);
+    const char *contentType = nullptr;
+    curl().easy_getinfo(m_easy, CURLINFO_CONTENT_TYPE, &contentType);
     if (m_body.capacity() > largeBody)
         Multi::shared().watchUntilReleased(m_body);
-    return Response{static_cast<int>(status), std::move(m_body), location ? QUrl::fromEncoded(location) : QUrl()};
+    return Response{static_cast<int>(status), std::move(m_body), location ? QUrl::fromEncoded(location) : QUrl(),
+                    contentType ? QByteArray(contentType).split(';').first().trimmed().toLower() : QByteArray(),
+                    ProxyChoice::relays(m_proxy, m_request.url) ? ProxyChoice::displayName(m_proxy) : QString()};
 }
 
 void HttpTransfer::finish(Result<Response> outcome)

@@ -46,6 +46,13 @@ public:
         QByteArray body;
         /** Where a 3xx response points, resolved against the request's address; empty for none. */
         QUrl location;
+        /** The body's media type as the server gave it, lower-cased and without parameters; empty for none. */
+        QByteArray contentType{};
+        /**
+         * The proxy that passed the request on as it was (plain http through an http proxy, no
+         * tunnel), as a line names it; empty when none did. Its own refusals come as statuses.
+         */
+        QString relayingProxy{};
     };
 
     explicit HttpTransfer(Request request);
@@ -82,8 +89,10 @@ private:
 
     /** Hands the exchange to libcurl, once it is loaded. */
     void start();
-    /** Ends the exchange with `error` before libcurl ever had it. */
-    void failToStart(const QString &why);
+    /** Ends the exchange with `code` before libcurl ever had it. */
+    void failToStart(UrlError::Code code, const QString &why);
+    /** What the silence time-out ends the exchange with. */
+    UrlError silenceError() const;
 
     /** libcurl's callbacks into the exchange. */
     struct Callbacks;
@@ -106,6 +115,8 @@ private:
     /** Whether the last header line was the empty line that ends a head. */
     bool m_headEnded = false;
     bool m_tooLarge = false;
+    /** Whether libcurl is looking up the name of the host it connects to. */
+    bool m_lookingUp = false;
     QByteArray m_body;
     QTimer m_silence;
     char m_errorText[256] = {};

@@ -51,6 +51,13 @@ bool entryKeeps(const QString &host, const QHostAddress &address, QString entry)
         && name.at(name.size() - entry.size() - 1) == u'.';
 }
 
+QUrl proxyUrl(const QByteArray &proxy)
+{
+    const QString text = QString::fromLocal8Bit(proxy);
+    // Without a scheme a proxy speaks plain HTTP, as curl takes it.
+    return QUrl(text.contains(u"://"_s) ? text : u"http://"_s + text);
+}
+
 } // namespace
 
 Environment processEnvironment()
@@ -81,11 +88,17 @@ QByteArray forUrl(const QUrl &url, const Environment &environment)
     return own.isEmpty() ? firstSet(environment, {"all_proxy", "ALL_PROXY"}) : own;
 }
 
+bool relays(const QByteArray &proxy, const QUrl &url)
+{
+    if (proxy.isEmpty() || url.scheme() != u"http"_s)
+        return false;
+    const QString scheme = proxyUrl(proxy).scheme().toLower();
+    return scheme == u"http"_s || scheme == u"https"_s;
+}
+
 QString displayName(const QByteArray &proxy)
 {
-    const QString text = QString::fromLocal8Bit(proxy);
-    // Without a scheme a proxy speaks plain HTTP, as curl takes it.
-    const QUrl url(text.contains(u"://"_s) ? text : u"http://"_s + text);
+    const QUrl url = proxyUrl(proxy);
     if (!url.isValid() || url.host().isEmpty())
         return u"(unreadable address)"_s;
     const QString host = url.host().contains(u':') ? u'[' + url.host() + u']' : url.host();

@@ -33,6 +33,13 @@ using Environment = std::function<QByteArray(const char *name)>;
  */
 [[nodiscard]] bool bypasses(const QString &host, const QByteArray &noProxy);
 
+/**
+ * Whether `proxy` passes a request for `url` on as it is, rather than through a tunnel: an
+ * http or https proxy asked for a plain-http address. Such a proxy answers for itself in
+ * statuses (407, or 502, 503 and 504 for a server it could not reach).
+ */
+[[nodiscard]] bool relays(const QByteArray &proxy, const QUrl &url);
+
 /** How a line names `proxy`: scheme, host and port, never its credentials. */
 [[nodiscard]] QString displayName(const QByteArray &proxy);
 

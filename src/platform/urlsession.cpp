@@ -127,7 +127,8 @@ QCoro::Task<Result<HttpResponse>> UrlSession::get(QUrl url, Headers headers, QPo
             co_return response.error();
         const QUrl &location = response->location;
         if (!isRedirect(response->status) || location.isEmpty())
-            co_return HttpResponse{response->status, std::move(response->body)};
+            co_return HttpResponse{response->status, std::move(response->body), std::move(response->contentType),
+                                   std::move(response->relayingProxy)};
         if (hop == maxRedirects)
             co_return UrlError::make(UrlError::Code::Other, u"too many redirects from "_s + url.host());
         if (const std::optional<QString> refusal = redirectRefusal(address, location, carriesCredentials))

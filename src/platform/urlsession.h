@@ -17,8 +17,23 @@ struct HttpResponse
 {
     int status = 0;
     QByteArray body;
+    /** The body's media type, lower-cased and without parameters ("text/html"); empty for none. */
+    QByteArray contentType{};
+    /**
+     * The proxy that passed the request on as it was (plain http, no tunnel), as a line
+     * names it (never with its credentials); empty when none did.
+     */
+    QString relayingProxy{};
 
     bool isHttp() const { return status != 0; }
+    /**
+     * Whether the status is the relaying proxy's own answer rather than the server's: 407,
+     * or 502, 503 and 504, which a proxy gives for a server it could not reach.
+     */
+    bool isFromProxy() const
+    {
+        return !relayingProxy.isEmpty() && (status == 407 || status == 502 || status == 503 || status == 504);
+    }
 };
 
 /**

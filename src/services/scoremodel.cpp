@@ -154,6 +154,11 @@ void ScoreModel::setFailureStreak(int polls)
     write(m_failureStreak, polls, &ScoreModel::failureStreakChanged);
 }
 
+void ScoreModel::setTransportUnavailable(bool unavailable)
+{
+    write(m_transportUnavailable, unavailable, &ScoreModel::transportUnavailableChanged);
+}
+
 void ScoreModel::setLastSuccess(std::optional<QDateTime> time)
 {
     write(m_lastSuccess, std::move(time), &ScoreModel::lastSuccessChanged);

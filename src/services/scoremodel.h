@@ -106,6 +106,7 @@ public:
     Q_PROPERTY(bool isOffline READ isOffline WRITE setOffline NOTIFY isOfflineChanged)
     Q_PROPERTY(int failureStreak READ failureStreak WRITE setFailureStreak NOTIFY failureStreakChanged)
     Q_PROPERTY(std::optional<QDateTime> lastSuccess READ lastSuccess WRITE setLastSuccess NOTIFY lastSuccessChanged)
+    Q_PROPERTY(bool transportUnavailable READ isTransportUnavailable WRITE setTransportUnavailable NOTIFY transportUnavailableChanged)
     Q_PROPERTY(std::optional<Game> current READ current WRITE setCurrent NOTIFY currentChanged)
     Q_PROPERTY(std::optional<ScoreModel::Highlight> highlight READ highlight WRITE setHighlight NOTIFY highlightChanged)
     Q_PROPERTY(QDateTime now READ now WRITE setNow NOTIFY nowChanged)
@@ -174,6 +175,12 @@ public:
     void setFailureStreak(int polls);
     const std::optional<QDateTime> &lastSuccess() const { return m_lastSuccess; }
     void setLastSuccess(std::optional<QDateTime> time);
+    /**
+     * Whether the last poll's requests could not go out because the network library could
+     * not be loaded: no retry helps until the app is installed again.
+     */
+    bool isTransportUnavailable() const { return m_transportUnavailable; }
+    void setTransportUnavailable(bool unavailable);
 
     /** The game shown in the status item. */
     const std::optional<Game> &current() const { return m_current; }
@@ -254,6 +261,7 @@ Q_SIGNALS:
     void isOfflineChanged();
     void failureStreakChanged();
     void lastSuccessChanged();
+    void transportUnavailableChanged();
     void currentChanged();
     void highlightChanged();
     void nowChanged();
@@ -352,6 +360,7 @@ private:
     bool m_isOffline = false;
     int m_failureStreak = 0;
     std::optional<QDateTime> m_lastSuccess;
+    bool m_transportUnavailable = false;
     std::optional<Game> m_current;
     std::optional<Highlight> m_highlight;
     QDateTime m_now;

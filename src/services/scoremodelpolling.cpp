@@ -265,6 +265,7 @@ QCoro::Task<> ScoreModel::poll()
     // the order of arrival.
     std::vector<GameList> collected(leagues.size());
     QStringList failed;
+    bool transportUnavailable = false;
     co_await Async::inCompletionOrder<ScoreboardOutcome>(std::move(requests), [&](ScoreboardOutcome outcome) {
         if (!self)
             return;
@@ -272,8 +273,11 @@ QCoro::Task<> ScoreModel::poll()
             collected[outcome.slot] = std::move(outcome.games).value();
             return;
         }
-        Log::error("%{public}s scoreboard failed: %{public}s", outcome.league.id, outcome.games.error().description());
+        const Error &error = outcome.games.error();
+        Log::error("%{public}s scoreboard failed: %{public}s", outcome.league.id, error.description());
         failed << outcome.league.name;
+        transportUnavailable = transportUnavailable
+                            || (error.urlError() && error.urlError()->code == UrlError::Code::TransportUnavailable);
         // A league that did not answer keeps what it showed before.
         std::vector<Game> previous;
         std::copy_if(m_games.begin(), m_games.end(), std::back_inserter(previous),
@@ -330,8 +334,11 @@ QCoro::Task<> ScoreModel::poll()
     sort(detailed);
     replaceGames(detailed);
 
+    setTransportUnavailable(transportUnavailable);
     if (failed.isEmpty())
         setError(std::nullopt);
+    else if (allFailed && transportUnavailable)
+        setError(u"Can't load the network library (libcurl); reinstall Quenzo"_s);
     else if (allFailed)
         setError(u"Can't reach the scores server"_s);
     else

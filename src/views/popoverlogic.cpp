@@ -46,7 +46,7 @@ std::optional<QString> mutedBellTooltip(const Presence::State &presence, bool al
 }
 
 std::optional<Banner> banner(bool isOffline, int failureStreak, const std::optional<QDateTime> &lastSuccess,
-                             const QDateTime &now)
+                             const QDateTime &now, bool transportUnavailable)
 {
     if (!isOffline && failureStreak < 2)
         return std::nullopt;
@@ -56,6 +56,10 @@ std::optional<Banner> banner(bool isOffline, int failureStreak, const std::optio
                                   : u"Offline \u00B7 waiting for a connection"_s,
                       false};
     }
+    // No retry brings back a library that is not there.
+    if (transportUnavailable)
+        return Banner{u"exclamationmark.triangle.fill"_s,
+                      u"Can't load the network library (libcurl) \u00B7 reinstall Quenzo"_s, false};
     return Banner{u"exclamationmark.icloud"_s,
                   lastSuccess ? u"Can't reach the scores server \u00B7 scores from "_s + ago(*lastSuccess, now)
                               : u"Can't reach the scores server \u00B7 retrying"_s,

@@ -45,9 +45,13 @@ struct Banner
     bool operator==(const Banner &) const = default;
 };
 
-/** The banner while offline or after two failed polls in a row; absent otherwise. */
+/**
+ * The banner while offline or after two failed polls in a row; absent otherwise. When the
+ * polls failed because the network library could not be loaded (`transportUnavailable`) it
+ * says so and offers no "Retry", which could never help.
+ */
 [[nodiscard]] std::optional<Banner> banner(bool isOffline, int failureStreak, const std::optional<QDateTime> &lastSuccess,
-                                           const QDateTime &now);
+                                           const QDateTime &now, bool transportUnavailable);
 
 /** "No games today for your teams." */
 [[nodiscard]] QString emptyText();

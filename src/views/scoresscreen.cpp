@@ -134,7 +134,7 @@ ScoresScreen::ScoresScreen(ScoreModel &model, ViewServices services, int width, 
     connect(&m_model, &ScoreModel::alertsDuringCallsChanged, this, &ScoresScreen::refreshBell);
     connect(&m_model, &ScoreModel::errorChanged, this, &ScoresScreen::refreshError);
     for (auto signal : {&ScoreModel::lastUpdatedChanged, &ScoreModel::isOfflineChanged, &ScoreModel::failureStreakChanged,
-                        &ScoreModel::lastSuccessChanged})
+                        &ScoreModel::lastSuccessChanged, &ScoreModel::transportUnavailableChanged})
         connect(&m_model, signal, this, &ScoresScreen::refreshTimes);
 
     m_ticker.setInterval(tick);
@@ -213,7 +213,8 @@ void ScoresScreen::refreshTimes()
     m_updatedSpoken.follow(*m_updated, now, false);
 
     const std::optional<PopoverLogic::Banner> banner =
-        PopoverLogic::banner(m_model.isOffline(), m_model.failureStreak(), m_model.lastSuccess(), now);
+        PopoverLogic::banner(m_model.isOffline(), m_model.failureStreak(), m_model.lastSuccess(), now,
+                             m_model.isTransportUnavailable());
     if (banner) {
         m_bannerSymbol->setName(banner->symbol);
         m_bannerText->setText(banner->text);

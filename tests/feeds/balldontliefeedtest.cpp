@@ -267,6 +267,42 @@ TEST_F(BalldontlieFeedTest, BodyThatDoesNotDecodeFailsTheScoreboard)
     EXPECT_TRUE(games.error().isDecodingError());
 }
 
+// A network that asks for a login answers with its page: the line says so, and logs nothing
+// more than before (no status line: the status was 200).
+TEST_F(BalldontlieFeedTest, LoginPageInsteadOfGamesSaysAWebPageCame)
+{
+    server.route(u"/nfl/v1/games"_s, FixtureServer::Response{200, "<html><body>Sign in to Wi-Fi</body></html>", "text/html"});
+    auto feed = makeFeed();
+    LogCapture log;
+    const Result<std::vector<Game>> games = scoreboard(*feed);
+    ASSERT_FALSE(games.ok());
+    EXPECT_TRUE(games.error().isDecodingError());
+    EXPECT_EQ(games.error().description(),
+              u"the data couldn't be read: 127.0.0.1 sent a web page, not the JSON data asked for (a network that asks for a "
+              u"login may be the cause)"_s);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+// A plain-http proxy that wants credentials is named in the error; the status line stays.
+TEST_F(BalldontlieFeedTest, ProxyRefusalNamesTheProxy)
+{
+    FixtureServer proxy;
+    proxy.setFallback([](const FixtureServer::Request &) { return FixtureServer::Response{407, "", "text/html"}; });
+    const QString port = QString::number(proxy.baseUrl().port());
+    qputenv("http_proxy", "http://user:secret@127.0.0.1:" + port.toLatin1());
+    auto feed = makeFeed();
+    LogCapture log;
+    const Result<std::vector<Game>> games = scoreboard(*feed);
+    qunsetenv("http_proxy");
+    ASSERT_FALSE(games.ok());
+    EXPECT_EQ(games.error().description(),
+              u"bad server response: HTTP 407 from the proxy http://127.0.0.1:%1 on the way to 127.0.0.1"_s.arg(port));
+    const std::vector<LogCapture::Line> expected = {
+        {Log::Level::Error,
+         u"balldontlie nfl/v1/games?dates[]=2024-11-09&dates[]=2024-11-10&dates[]=2024-11-11&per_page=100: HTTP 407"_s}};
+    EXPECT_EQ(log.lines(), expected);
+}
+
 struct DaysCase
 {
     const char *name;

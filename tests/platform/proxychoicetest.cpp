@@ -62,3 +62,16 @@ TEST(ProxyChoice, DisplayNameLeavesOutCredentials)
     EXPECT_EQ(ProxyChoice::displayName("socks5h://proxy.test"), u"socks5h://proxy.test"_s);
     EXPECT_EQ(ProxyChoice::displayName("[::1]:8080"), u"http://[::1]:8080"_s);
 }
+
+// Only an http or https proxy asked for a plain-http address passes the request on as it is;
+// https goes through a tunnel, and a SOCKS proxy only carries bytes.
+TEST(ProxyChoice, RelaysOnlyPlainHttpThroughAnHttpProxy)
+{
+    const QUrl http(u"http://s.test/x"_s);
+    EXPECT_TRUE(ProxyChoice::relays("p:8080", http));
+    EXPECT_TRUE(ProxyChoice::relays("http://user:secret@p:8080", http));
+    EXPECT_TRUE(ProxyChoice::relays("HTTPS://p:443", http));
+    EXPECT_FALSE(ProxyChoice::relays("http://p:8080", QUrl(u"https://s.test/x"_s)));
+    EXPECT_FALSE(ProxyChoice::relays("socks5h://p:1080", http));
+    EXPECT_FALSE(ProxyChoice::relays("", http));
+}

@@ -10,12 +10,15 @@
 #include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 #include <unistd.h>
@@ -669,6 +672,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, UrlSessionHungLookup,
                     HungLookupCase{"OwnerGone", 10s, 30s, 1s, UrlError::Code::Cancelled, 2500ms}),
     [](const testing::TestParamInfo<HungLookupCase> &info) { return std::string(info.param.name); });
 
+// The silence time-out ends a lookup that a name server never answers: the line says that
+// the lookup did not finish, where a server that went silent is only a time-out. A proxy's
+// name is the proxy's lookup.
+TEST(UrlSession, SilenceDuringANameLookupSaysTheLookupDidNotFinish)
+{
+    SilentNameServer nameServer;
+    if (!nameServer.unavailable().isEmpty())
+        GTEST_SKIP() << nameServer.unavailable().toStdString();
+    FixtureServer silent;
+    silent.route(u"/hang"_s, FixtureServer::Response{200, "{}", "application/json", 0, true});
+    UrlSession session(1s, 30s);
+
+    const Result<HttpResponse> lookup = fetch(session, hungHost);
+    ASSERT_FALSE(lookup.ok());
+    EXPECT_EQ(lookup.error().urlError()->code, UrlError::Code::TimedOut);
+    EXPECT_EQ(lookup.error().description(),
+              u"the request timed out: the name lookup of scores.quenzo.test did not finish in 1 s"_s);
+
+    const Result<HttpResponse> server = fetch(session, QUrl(silent.base() + u"hang"_s));
+    ASSERT_FALSE(server.ok());
+    EXPECT_EQ(server.error().description(), u"the request timed out: 127.0.0.1"_s);
+
+    ScopedVariable proxy("http_proxy", "http://user:secret@proxy.quenzo.test:3128");
+    UrlSession quick(500ms, 30s);
+    const Result<HttpResponse> proxied = fetch(quick, hungHost);
+    ASSERT_FALSE(proxied.ok());
+    EXPECT_EQ(proxied.error().description(),
+              u"the request timed out: the name lookup of the proxy http://proxy.quenzo.test:3128 did not finish in 0.5 s"_s);
+}
+
 // Quitting while a lookup hangs: everything that owns a request goes, and the process ends
 // within a second.
 TEST(UrlSessionHungLookupDeathTest, QuittingEndsTheProcessAtOnce)
@@ -711,4 +744,34 @@ TEST(UrlSessionDeathTest, RequestsWaitForADeferredTransport)
         std::exit(response.ok() && response->body == "{}" ? 0 : 3);
     };
     EXPECT_EXIT(deferThenLoad(), testing::ExitedWithCode(0), "");
+}
+
+// A network library that cannot be loaded fails every request at once, as a failure that no
+// retry can help, and the line keeps the loader's own words. Run in a process of its own,
+// started with a library path where "libcurl.so.4" is no library.
+TEST(UrlSessionDeathTest, AnUnloadableLibraryFailsAsTheTransportUnavailable)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile fake(folder.filePath(u"libcurl.so.4"_s));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write(QByteArray(4096, 'x'));
+    fake.close();
+    ScopedVariable path("LD_LIBRARY_PATH", QFile::encodeName(folder.path()));
+    const auto requestWithoutLibrary = [] {
+        FixtureServer server;
+        server.route(u"/ok"_s, 200, "{}");
+        UrlSession session;
+        const Result<HttpResponse> response = fetch(session, QUrl(server.base() + u"ok"_s));
+        if (response.ok() || !server.requests().empty())
+            std::_Exit(2);
+        const bool unavailable = response.error().urlError()->code == UrlError::Code::TransportUnavailable;
+        std::fprintf(stderr, "%s|%s\n", unavailable ? "unavailable" : "other",
+                     qPrintable(response.error().description()));
+        std::exit(0);
+    };
+    EXPECT_EXIT(requestWithoutLibrary(), testing::ExitedWithCode(0),
+                "unavailable\\|the request failed: the transfer could not start: libcurl could not be loaded: "
+                ".*/libcurl\\.so\\.4: invalid ELF header");
 }

@@ -65,3 +65,30 @@ TEST(ScoreModelEspn, AnswerThatNeverEndsFailsThePollAsTooLarge)
               std::vector<QString>{u"nfl scoreboard failed: the response is too large: 127.0.0.1"_s});
     EXPECT_EQ(model.error(), u"Can't reach the scores server"_s);
 }
+
+// A network that asks for a login sends every address to its page: the poll's line says a web
+// page came, not that the JSON was improper, and the poll fails as before.
+TEST(ScoreModelEspn, LoginPageOfTheNetworkIsNamedInTheLine)
+{
+    LogCapture log;
+    FixtureServer server;
+    FixtureServer::Response toLogin{302, "", "text/html"};
+    toLogin.location = "http://127.0.0.1:" + QByteArray::number(server.baseUrl().port()) + "/portal/login?next=espn";
+    server.route(u"/football/nfl/scoreboard"_s, toLogin);
+    server.route(u"/portal/login"_s, FixtureServer::Response{200, "<!doctype html><title>Guest Wi-Fi</title><form></form>",
+                                                            "text/html; charset=utf-8"});
+    FixedClock clock{Sample::utc(2025, 1, 5, 19, 0)};
+    EspnFeed feed(server.baseUrl(), 1s, 3s);
+
+    Engine::QuietPlatform quiet;
+    ScoreModel model(feed, {}, nullptr, std::vector<FollowedTeam>{}, clock, quiet.platform());
+    model.setFollowedLeagues({u"nfl"_s});
+
+    awaitTask(model.poll());
+
+    EXPECT_EQ(Engine::linesStartingWith(log, u"nfl "_s),
+              std::vector<QString>{u"nfl scoreboard failed: the data couldn't be read: 127.0.0.1 sent a web page, not the "
+                                   u"JSON data asked for (a network that asks for a login may be the cause)"_s});
+    EXPECT_EQ(model.error(), u"Can't reach the scores server"_s);
+    EXPECT_EQ(model.failureStreak(), 1);
+}

@@ -216,6 +216,39 @@ TEST_F(EngineTest, FailedPollsBackOffAndOneSuccessResetsTheInterval)
     EXPECT_EQ(secondsToNextPoll(), 15);
 }
 
+// Without the network library no request goes out: the poll says what is wrong rather than
+// blame the server, and the log keeps the transport's own words.
+TEST_F(EngineTest, AMissingNetworkLibraryIsNotAnUnreachableServer)
+{
+    build({followedTeam("nfl", "1", "AWY")});
+    model->setFollowedLeagues({u"nba"_s});
+    const UrlError missing{UrlError::Code::TransportUnavailable,
+                           u"the request failed: the transfer could not start: libcurl could not be loaded: "
+                           u"libcurl.so.4: cannot open shared object file: No such file or directory"_s};
+    for (int i = 0; i < 2; ++i) {
+        source.queueScoreboard(u"nfl"_s, missing);
+        source.queueScoreboard(u"nba"_s, missing);
+        poll();
+        clock.advance(400);
+    }
+    EXPECT_TRUE(model->isTransportUnavailable());
+    EXPECT_EQ(model->failureStreak(), 2);
+    EXPECT_EQ(model->error(), u"Can't load the network library (libcurl); reinstall Quenzo"_s);
+    std::vector<QString> messages = log.messages();
+    std::sort(messages.begin(), messages.end());
+    EXPECT_EQ(messages, (std::vector<QString>{u"nba scoreboard failed: "_s + missing.description,
+                                              u"nba scoreboard failed: "_s + missing.description,
+                                              u"nfl scoreboard failed: "_s + missing.description,
+                                              u"nfl scoreboard failed: "_s + missing.description}));
+
+    // The server's own failures are the server's again.
+    source.queueScoreboard(u"nfl"_s, offlineError());
+    source.queueScoreboard(u"nba"_s, offlineError());
+    poll();
+    EXPECT_FALSE(model->isTransportUnavailable());
+    EXPECT_EQ(model->error(), u"Can't reach the scores server"_s);
+}
+
 TEST_F(EngineTest, TheBackOffNeverExceedsTheCapWhileIdle)
 {
     build();

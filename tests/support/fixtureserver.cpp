@@ -112,6 +112,8 @@ void FixtureServer::answer(QTcpSocket *socket, const Request &request)
             return;
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
         head += "Content-Type: " + response.contentType + "\r\n";
+        if (!response.location.isEmpty())
+            head += "Location: " + response.location + "\r\n";
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         head += "Connection: close\r\n\r\n";
         if (response.dripMs > 0) {

@@ -53,6 +53,8 @@ public:
          * byte of the body every this many milliseconds: never silent, slow to finish.
          */
         int dripMs = 0;
+        /** When not empty, sent as the "Location" header (with a 3xx status, a redirect). */
+        QByteArray location{};
     };
 
     using Handler = std::function<Response(const Request &)>;

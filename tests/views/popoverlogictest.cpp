@@ -103,6 +103,8 @@ struct BannerCase
     int failureStreak;
     std::optional<qint64> lastSuccessSecondsAgo;
     std::optional<Banner> expected;
+    /** The polls failed because the network library could not be loaded. */
+    bool transportUnavailable = false;
 };
 QUENZO_PRINT_CASE_BY_NAME(BannerCase)
 
@@ -116,7 +118,7 @@ TEST_P(ConnectionBanner, ShowsSymbolTextAndRetry)
     std::optional<QDateTime> lastSuccess;
     if (c.lastSuccessSecondsAgo)
         lastSuccess = now.addSecs(-*c.lastSuccessSecondsAgo);
-    EXPECT_EQ(PopoverLogic::banner(c.isOffline, c.failureStreak, lastSuccess, now), c.expected);
+    EXPECT_EQ(PopoverLogic::banner(c.isOffline, c.failureStreak, lastSuccess, now, c.transportUnavailable), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,7 +134,19 @@ INSTANTIATE_TEST_SUITE_P(
                    Banner{u"wifi.slash"_s, u"Offline \u00B7 waiting for a connection"_s, false}},
         BannerCase{"OfflineWithSuccess", true, 0, 7200, Banner{u"wifi.slash"_s, u"Offline \u00B7 scores from 2 hr ago"_s, false}},
         BannerCase{"OfflineWinsOverFailures", true, 5, std::nullopt,
-                   Banner{u"wifi.slash"_s, u"Offline \u00B7 waiting for a connection"_s, false}}),
+                   Banner{u"wifi.slash"_s, u"Offline \u00B7 waiting for a connection"_s, false}},
+        // Retrying can never bring back a library that is not there.
+        BannerCase{"MissingLibraryAfterTwoFailures", false, 2, std::nullopt,
+                   Banner{u"exclamationmark.triangle.fill"_s,
+                          u"Can't load the network library (libcurl) \u00B7 reinstall Quenzo"_s, false},
+                   true},
+        BannerCase{"MissingLibraryAfterEarlierSuccess", false, 3, 300,
+                   Banner{u"exclamationmark.triangle.fill"_s,
+                          u"Can't load the network library (libcurl) \u00B7 reinstall Quenzo"_s, false},
+                   true},
+        BannerCase{"MissingLibraryAfterOneFailure", false, 1, std::nullopt, std::nullopt, true},
+        BannerCase{"OfflineWinsOverAMissingLibrary", true, 2, std::nullopt,
+                   Banner{u"wifi.slash"_s, u"Offline \u00B7 waiting for a connection"_s, false}, true}),
     [](const testing::TestParamInfo<BannerCase> &info) { return std::string(info.param.name); });
 
 // The muted bell

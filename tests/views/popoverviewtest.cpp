@@ -277,6 +277,26 @@ TEST_F(PopoverViewTest, OfflineBannerHasNoRetry)
     EXPECT_EQ(part<ElidedLabel>(*view, u"bannerText"_s)->text(), u"Offline \u00B7 waiting for a connection"_s);
 }
 
+TEST_F(PopoverViewTest, AMissingNetworkLibraryIsNamedAndOffersNoRetry)
+{
+    auto view = showPopover();
+    model.setFailureStreak(2);
+    model.setError(u"Can't load the network library (libcurl); reinstall Quenzo"_s);
+    model.setTransportUnavailable(true);
+    settle();
+    saveScreenshot(*view, u"popover-no-network-library"_s);
+    ASSERT_TRUE(part(*view, u"connectionBanner"_s)->isVisible());
+    EXPECT_EQ(part<ElidedLabel>(*view, u"bannerText"_s)->text(),
+              u"Can't load the network library (libcurl) \u00B7 reinstall Quenzo"_s);
+    EXPECT_FALSE(part(*view, u"retry"_s)->isVisible());
+    EXPECT_EQ(toolTipText(*part(*view, u"errorMark"_s)), u"Can't load the network library (libcurl); reinstall Quenzo"_s);
+
+    // Once requests go out again the banner is the usual one.
+    model.setTransportUnavailable(false);
+    EXPECT_EQ(part<ElidedLabel>(*view, u"bannerText"_s)->text(), u"Can't reach the scores server \u00B7 retrying"_s);
+    EXPECT_TRUE(part(*view, u"retry"_s)->isVisible());
+}
+
 TEST_F(PopoverViewTest, TheRelativeTimesTickOnlyWhileShown)
 {
     model.setLastUpdated(clock.now());
