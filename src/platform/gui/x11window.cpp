@@ -236,7 +236,7 @@ X11::DesktopWatch::DesktopWatch(QWindow &window, QObject *parent)
         {&m_atoms.clientList, "_NET_CLIENT_LIST"},         {&m_atoms.workArea, "_NET_WORKAREA"},
         {&m_atoms.currentDesktop, "_NET_CURRENT_DESKTOP"}, {&m_atoms.strut, "_NET_WM_STRUT"},
         {&m_atoms.strutPartial, "_NET_WM_STRUT_PARTIAL"},  {&m_atoms.windowType, "_NET_WM_WINDOW_TYPE"},
-        {&m_atoms.dock, "_NET_WM_WINDOW_TYPE_DOCK"},       {&m_atoms.restack, "_NET_RESTACK_WINDOW"}};
+        {&m_atoms.dock, "_NET_WM_WINDOW_TYPE_DOCK"}};
     std::vector<xcb_intern_atom_cookie_t> cookies;
     for (const auto &[value, name] : names)
         cookies.push_back(xcb_intern_atom(c, 0, quint16(std::strlen(name)), name));
@@ -580,30 +580,23 @@ X11::DesktopWatch::Reservations X11::DesktopWatch::readStruts()
     m_dockFrames.clear();
     for (const std::uint32_t dock : otherDocks) {
         if (const xcb_window_t frame = topLevelOf(c, dock, m_root); frame != XCB_WINDOW_NONE)
-            m_dockFrames.emplace_back(frame, dock);
+            m_dockFrames.push_back(frame);
     }
     return reservations;
 }
 
-void X11::DesktopWatch::lowerBelow(std::uint32_t topLevel, std::uint32_t item, const std::pair<std::uint32_t, std::uint32_t> &frame)
+void X11::DesktopWatch::lowerBelow(std::uint32_t topLevel, std::uint32_t item, std::uint32_t frame)
 {
     xcb_connection_t *c = m_connection;
     if (topLevel == item) {
-        // In no frame: a restack of its own, which a window manager that manages it is asked to make.
-        const quint32 values[] = {frame.first, XCB_STACK_MODE_BELOW};
+        // In no frame: right below the panel, its sibling.
+        const quint32 values[] = {frame, XCB_STACK_MODE_BELOW};
         xcb_configure_window(c, item, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
     } else {
-        // In a frame: asked of the window manager as a pager asks, naming the other client.
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = item;
-        message.type = m_atoms.restack;
-        message.data.data32[0] = 2; // from a pager: honoured as the user's wish
-        message.data.data32[1] = frame.second;
-        message.data.data32[2] = XCB_STACK_MODE_BELOW;
-        xcb_send_event(c, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char *>(&message));
+        // In a frame the panel is no sibling of ours; the window manager lowers the item within
+        // the panels' layer (xfwm4 takes no restack message from a client, but takes this).
+        const quint32 values[] = {XCB_STACK_MODE_BELOW};
+        xcb_configure_window(c, item, XCB_CONFIG_WINDOW_STACK_MODE, values);
     }
     xcb_flush(c);
 }
@@ -643,10 +636,8 @@ X11::DesktopWatch::Reading X11::DesktopWatch::read()
     // must stay above it: the children come bottom to top, and ours goes below the lowest
     // panel it lies above.
     for (int i = 0; i < index; ++i) {
-        const auto panel = std::find_if(m_dockFrames.begin(), m_dockFrames.end(),
-                                        [&](const auto &frame) { return frame.first == children[i]; });
-        if (panel != m_dockFrames.end()) {
-            lowerBelow(topLevel, item, *panel);
+        if (std::find(m_dockFrames.begin(), m_dockFrames.end(), children[i]) != m_dockFrames.end()) {
+            lowerBelow(topLevel, item, children[i]);
             break;
         }
     }

@@ -139,7 +139,7 @@ private:
     [[nodiscard]] Reading read();
     void queryStruts();
     /** Asks that the item (held by `topLevel`, a child of the root) go below the panel `frame` holds. */
-    void lowerBelow(std::uint32_t topLevel, std::uint32_t item, const std::pair<std::uint32_t, std::uint32_t> &frame);
+    void lowerBelow(std::uint32_t topLevel, std::uint32_t item, std::uint32_t frame);
     [[nodiscard]] Reservations readStruts();
     /**
      * The windows that may reserve an edge: the window manager's clients, the root window's
@@ -162,7 +162,6 @@ private:
         std::uint32_t strutPartial = 0;
         std::uint32_t windowType = 0;
         std::uint32_t dock = 0;
-        std::uint32_t restack = 0;
     };
     /** What the watch knows of a window that may reserve an edge. */
     struct Known
@@ -195,9 +194,9 @@ private:
     std::map<std::uint32_t, Placement> m_placements;
     /**
      * Other applications' docks that may show themselves over ours: the children of the root
-     * window that hold them, each with the dock itself. Ours stacks below them, so a panel that comes out is never covered.
+     * window that hold them. Ours stacks below them, so a panel that comes out is never covered.
      */
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_dockFrames;
+    std::vector<std::uint32_t> m_dockFrames;
     Reservations m_reservations;
     QSize m_rootSize;
     int m_strutReadCount = 0;
