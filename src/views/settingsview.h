@@ -8,6 +8,7 @@
 #include <vector>
 
 class QAbstractButton;
+class FittedScrollArea;
 class QComboBox;
 class QPushButton;
 class ScoreModel;
@@ -27,6 +28,9 @@ class SettingsView : public QWidget
 public:
     SettingsView(ScoreModel &model, ViewServices services, QWidget *parent = nullptr);
     ~SettingsView() override;
+
+    /** The screen's width and the tallest it may be: the sections give up height for the header and the footer to stay in view. */
+    void setRoom(QSize room);
 
 Q_SIGNALS:
     /** "Done" was pressed: back to the scores. */
@@ -60,6 +64,7 @@ private:
     bool m_autoUpdate = false;
 
     QPushButton *m_done = nullptr;
+    FittedScrollArea *m_sections = nullptr;
     std::vector<ModelSwitch> m_modelSwitches;
     QComboBox *m_rotation = nullptr;
     SwitchButton *m_loginSwitch = nullptr;
