@@ -1,6 +1,6 @@
 // The popover on a real X server, as the status item opens it: what the window shows on the
 // screen, which is not always what Qt holds in its own copy of it, and where it lies on a
-// short screen under a panel (CTest runs that again on 1440 x 900 at scale 2).
+// short screen under a panel (CTest runs that again on 1440 x 900 at scales 1.5 and 2).
 
 #include "menubar/statuscontroller.h"
 #include "menubar/statustest.h"
@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QWidget>
 
@@ -116,18 +117,24 @@ TEST_F(PopoverOnX11, UnderAPanelItOpensBelowTheItemAndEndsWithinTheScreenWithQui
             return quit != nullptr;
         })) << screenShown;
         const auto popoverOnScreen = [&] { return client.geometryOf(std::uint32_t(window.winId())); };
-        // Settled: the server holds the window where Qt put it, and Quit lies inside.
+        // Settled: the window has taken the height of the screen shown, and the server holds it
+        // where Qt put it.
+        QLayout *screens = window.content()->layout();
         const bool placed = waitUntil([&] {
             const QRect popover = popoverOnScreen();
-            return popover.y() == itemOnScreen.y() + itemOnScreen.height() && popover.height() == qRound(window.height() * scale)
-                && quit->isVisible();
+            const int wanted = screens->hasHeightForWidth() ? screens->totalHeightForWidth(window.width())
+                                                            : screens->totalSizeHint().height();
+            return quit->isVisible() && wanted == window.height()
+                && popover.y() == itemOnScreen.y() + itemOnScreen.height()
+                && popover.height() == qRound(window.height() * scale);
         });
-        const QRect popover = popoverOnScreen();
         // What the server shows catches up with what Qt drew.
         waitUntil([] { return false; }, 300);
+        const QRect popover = popoverOnScreen();
         saveScreenshot(client.grabScreen(), u"popover-under-a-panel-"_s + QString::fromLatin1(screenShown));
         EXPECT_TRUE(placed) << screenShown << ": " << describe(popover) << " below the item " << describe(itemOnScreen);
-        EXPECT_LE(popover.y() + popover.height(), native.height()) << screenShown << ": " << describe(popover) << " ends past the screen";
+        EXPECT_LE(popover.y() + popover.height(), native.height())
+            << screenShown << ": " << describe(popover) << " ends past the screen";
         EXPECT_TRUE(popover.contains(nativeOf(client, *quit)))
             << screenShown << ": Quit at " << describe(nativeOf(client, *quit)) << " outside " << describe(popover);
         if (std::string(screenShown) == "scores")

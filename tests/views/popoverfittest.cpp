@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace Qt::Literals::StringLiterals;
 using PopoverLogic::Screen;
 
@@ -83,7 +85,10 @@ protected:
     {
         EXPECT_EQ(window.y(), item().y() + item().height()) << "covers the item, or leaves a gap below it";
         EXPECT_LE(window.y() + window.height(), area().y() + area().height()) << "ends past the screen";
-        EXPECT_TRUE(atItsLimit || window.y() + window.height() == area().y() + area().height())
+        // At a fractional scale a pixel is kept in hand for Qt's rounding to device pixels.
+        const qreal scale = window.devicePixelRatioF();
+        const int inHand = scale == std::floor(scale) ? 0 : 1;
+        EXPECT_TRUE(atItsLimit || window.y() + window.height() == area().y() + area().height() - inHand)
             << "what scrolls gave up more height than it had to";
         for (QWidget *control : controls) {
             ASSERT_NE(control, nullptr);
@@ -165,7 +170,8 @@ TEST_P(PopoverFitTest, ThePickerKeepsItsSearchInViewAndScrollsItsTeams)
     ASSERT_NE(teams, nullptr);
     ASSERT_TRUE(teams->isVisibleTo(picker)) << "the teams have not loaded";
     constexpr int listHeight = 320;
-    expectFits(window, {findButton(*picker, u"Done"_s), picker->findChild<QLineEdit *>(), teams}, teams->height() == listHeight);
+    expectFits(window, {findButton(*picker, u"Done"_s), picker->findChild<QLineEdit *>(), teams},
+               teams->height() == listHeight);
     EXPECT_GT(teams->verticalScrollBar()->maximum(), 0);
 }
 
@@ -218,7 +224,8 @@ protected:
                 live = label;
         }
         ASSERT_NE(live, nullptr);
-        EXPECT_TRUE(list->viewport()->rect().contains(QRect(live->mapTo(list->viewport(), QPoint()), live->size()))) << when;
+        const QRect shown(live->mapTo(list->viewport(), QPoint()), live->size());
+        EXPECT_TRUE(list->viewport()->rect().contains(shown)) << when;
     }
 
     const QRect item{600, 0, 100, 22};

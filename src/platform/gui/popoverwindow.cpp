@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -92,6 +93,13 @@ void announceActivation(PopoverWindow *popover)
     QAccessible::updateAccessibility(&event);
 }
 
+/** The screen that shows `anchor`; the primary one when none does. */
+const QScreen *screenOf(const QRect &anchor)
+{
+    const QScreen *screen = QGuiApplication::screenAt(anchor.center());
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
 // Before anything asks for the application's interface, which Qt then keeps.
 void installAccessibleFactory()
 {
@@ -126,11 +134,10 @@ PopoverWindow::~PopoverWindow() = default;
 
 void PopoverWindow::showBelow(const QRect &anchor)
 {
-    const QScreen *screen = QGuiApplication::screenAt(anchor.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    const QScreen *screen = screenOf(anchor);
     // With no screen at all, nothing bounds it.
-    showBelow(anchor, screen ? screen->availableGeometry() : QRect(anchor.topLeft(), QSize(anchor.width(), QWIDGETSIZE_MAX)));
+    const QRect unbounded(anchor.topLeft(), QSize(anchor.width(), QWIDGETSIZE_MAX));
+    showBelow(anchor, screen ? screen->availableGeometry() : unbounded);
 }
 
 void PopoverWindow::showBelow(const QRect &anchor, const QRect &area)
@@ -144,8 +151,10 @@ void PopoverWindow::showBelow(const QRect &anchor, const QRect &area)
     m_area = area;
     const bool opening = !isVisible();
     ensurePolished();
-    if (auto *content = dynamic_cast<PopoverContent *>(m_content))
-        content->setRoom(room(anchor, area));
+    if (auto *content = dynamic_cast<PopoverContent *>(m_content)) {
+        const QScreen *screen = screenOf(anchor);
+        content->setRoom(room(anchor, area, screen ? screen->devicePixelRatio() : 1));
+    }
     // Qt leaves the layouts of a closed window as they were, and showing lays out from the
     // top: what changed meanwhile would reach the window's size only after it appeared.
     if (opening && m_content) {
@@ -205,7 +214,10 @@ QPoint PopoverWindow::placement(const QRect &anchor, const QSize &size, const QR
     return {x, anchor.y() + anchor.height()};
 }
 
-int PopoverWindow::room(const QRect &anchor, const QRect &area)
+int PopoverWindow::room(const QRect &anchor, const QRect &area, qreal scale)
 {
-    return std::max(0, area.y() + area.height() - (anchor.y() + anchor.height()));
+    // At a fractional scale Qt rounds a window's position and its size to device pixels
+    // apart, and each may gain half a pixel: one pixel is kept in hand.
+    const int slack = scale == std::floor(scale) ? 0 : 1;
+    return std::max(0, area.y() + area.height() - (anchor.y() + anchor.height()) - slack);
 }

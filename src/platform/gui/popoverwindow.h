@@ -61,8 +61,8 @@ public:
      * stay inside `area`; always just below the anchor, which it never covers.
      */
     [[nodiscard]] static QPoint placement(const QRect &anchor, const QSize &size, const QRect &area);
-    /** How tall a popover below `anchor` may be to end within `area`. */
-    [[nodiscard]] static int room(const QRect &anchor, const QRect &area);
+    /** How tall a popover below `anchor` may be to end within `area` on a screen of this scale factor. */
+    [[nodiscard]] static int room(const QRect &anchor, const QRect &area, qreal scale = 1);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -95,6 +95,7 @@ struct RoomCase
     /** The screen's available area. */
     QRect area;
     int room;
+    qreal scale = 1;
 };
 QUENZO_PRINT_CASE_BY_NAME(RoomCase)
 
@@ -104,7 +105,7 @@ class PopoverRoom : public ::testing::TestWithParam<RoomCase>
 
 TEST_P(PopoverRoom, IsWhatLiesBetweenTheAnchorAndTheEndOfTheScreen)
 {
-    EXPECT_EQ(PopoverWindow::room(GetParam().anchor, GetParam().area), GetParam().room);
+    EXPECT_EQ(PopoverWindow::room(GetParam().anchor, GetParam().area, GetParam().scale), GetParam().room);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,7 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RoomCase{"BelowAPanelAndTheItemsStrip", QRect(600, 30, 100, 22), QRect(0, 52, 1024, 548), 548},
                       RoomCase{"AboveAPanelAtTheBottom", QRect(600, 0, 100, 22), QRect(0, 22, 1366, 706), 706},
                       RoomCase{"OnTheRightOfTwoScreens", QRect(1900, 0, 100, 22), QRect(1280, 0, 1024, 768), 746},
-                      RoomCase{"NoneForAnItemAtTheScreensEnd", QRect(600, 790, 100, 22), QRect(0, 0, 1280, 800), 0}),
+                      RoomCase{"NoneForAnItemAtTheScreensEnd", QRect(600, 790, 100, 22), QRect(0, 0, 1280, 800), 0},
+                      RoomCase{"AllOfItAtScale2", QRect(600, 0, 100, 22), QRect(0, 0, 720, 450), 428, 2},
+                      // 1440 x 900 at 1.5, under an item 32 device pixels high (21 logical): 579
+                      // would be 869 device pixels below 32, one past the screen.
+                      RoomCase{"APixelInHandAtScale1Point5", QRect(600, 0, 100, 21), QRect(0, 0, 960, 600), 578, 1.5}),
     [](const auto &info) { return std::string(info.param.name); });
 
 /** Content with a part that scrolls: as tall as it would be, up to the room it is given. */
