@@ -78,7 +78,10 @@ private:
     void settleScroll();
     /** Takes the first row that shows as the anchor; none at the very top. */
     void noteAnchor();
-    /** What shows the keyboard on `focused`, in the content: a row's whole card (and the title of the section it opens), a chip with its ring. */
+    /**
+     * What shows the keyboard on `focused`, in the content: a row's whole card (with the title
+     * of the section it opens), a chip with its ring.
+     */
     [[nodiscard]] QRect focusArea(QWidget &focused) const;
     /** Scrolls as little as brings `area` of the content into view; the top of it when it is taller than the view. */
     void reveal(const QRect &area);

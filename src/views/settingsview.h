@@ -7,8 +7,8 @@
 
 #include <vector>
 
-class QAbstractButton;
 class FittedScrollArea;
+class QAbstractButton;
 class QComboBox;
 class QPushButton;
 class ScoreModel;
@@ -29,7 +29,7 @@ public:
     SettingsView(ScoreModel &model, ViewServices services, QWidget *parent = nullptr);
     ~SettingsView() override;
 
-    /** The screen's width and the tallest it may be: the sections give up height for the header and the footer to stay in view. */
+    /** The screen's width and the tallest it may be: the sections give up height, the header and the footer keep theirs. */
     void setRoom(QSize room);
 
 Q_SIGNALS:

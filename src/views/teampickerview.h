@@ -34,7 +34,7 @@ public:
     TeamPickerView(ScoreModel &model, ViewServices services, QWidget *parent = nullptr);
     ~TeamPickerView() override;
 
-    /** The screen's width and the tallest it may be: the list gives up height for the header and the search to stay in view. */
+    /** The screen's width and the tallest it may be: the list gives up height, what stands above it keeps its own. */
     void setRoom(QSize room);
 
 Q_SIGNALS:

@@ -44,6 +44,26 @@ QAccessibleInterface *dividerFactory(const QString &className, QObject *object)
     return nullptr;
 }
 
+int heightAt(const QLayoutItem &item, int width)
+{
+    if (item.isEmpty())
+        return 0;
+    return item.hasHeightForWidth() ? item.heightForWidth(width) : item.sizeHint().height();
+}
+
+void makeBare(QScrollArea &area)
+{
+    area.setFrameShape(QFrame::NoFrame);
+    area.setWidgetResizable(true);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.viewport()->setAutoFillBackground(false);
+    // The rows and switches inside take the keyboard and scroll into view as they do. The
+    // area takes none: a click on a row or chip leaves the keyboard in the picker's search
+    // field, where Qt would otherwise hand it to the area around the row.
+    area.setFocusPolicy(Qt::NoFocus);
+    keepFocusInView(&area);
+}
+
 } // namespace
 
 Divider::Divider(int leadingInset, int trailingInset, QWidget *parent)
@@ -358,17 +378,6 @@ bool focusNextInOrder(const std::vector<QWidget *> &controls, bool next)
     return true;
 }
 
-namespace {
-
-int heightAt(const QLayoutItem &item, int width)
-{
-    if (item.isEmpty())
-        return 0;
-    return item.hasHeightForWidth() ? item.heightForWidth(width) : item.sizeHint().height();
-}
-
-} // namespace
-
 int roomForPart(const QWidget &screen, const QWidget &part, int width, int room)
 {
     QLayout *layout = screen.layout();
@@ -387,23 +396,6 @@ void keepFocusInView(QScrollArea *area)
             area->ensureWidgetVisible(now);
     });
 }
-
-namespace {
-
-void makeBare(QScrollArea &area)
-{
-    area.setFrameShape(QFrame::NoFrame);
-    area.setWidgetResizable(true);
-    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area.viewport()->setAutoFillBackground(false);
-    // The rows and switches inside take the keyboard and scroll into view as they do. The
-    // area takes none: a click on a row or chip leaves the keyboard in the picker's search
-    // field, where Qt would otherwise hand it to the area around the row.
-    area.setFocusPolicy(Qt::NoFocus);
-    keepFocusInView(&area);
-}
-
-} // namespace
 
 QScrollArea *bareScrollArea(QWidget *parent)
 {
