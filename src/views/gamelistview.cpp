@@ -91,6 +91,17 @@ GameListView::GameListView(ScoreModel &model, ViewServices services, int width, 
 
 GameListView::~GameListView() = default;
 
+void GameListView::setRoom(int height)
+{
+    m_room = std::max(0, height);
+    fitHeight();
+}
+
+void GameListView::scrollToTop()
+{
+    verticalScrollBar()->setValue(0);
+}
+
 void GameListView::setCharted(const std::optional<QString> &gameId)
 {
     // The row clicked keeps its place on screen, whatever a chart closing above it takes
@@ -258,10 +269,13 @@ void GameListView::noteAnchor()
 
 QRect GameListView::focusArea(QWidget &focused) const
 {
-    // A row's button shows the keyboard on its whole card, chart and all.
-    for (GameRow *row : rows()) {
-        if (row->keyboardControls().front() == &focused)
-            return row->geometry();
+    // A row's button shows the keyboard on its whole card, chart and all; the first row of a
+    // section comes with the section's title, and the first of all with the list's top.
+    for (const Section &section : m_sections) {
+        for (GameRow *row : section.rows) {
+            if (row->keyboardControls().front() == &focused)
+                return row == section.rows.front() ? row->geometry().united(section.title->geometry()) : row->geometry();
+        }
     }
     const QRect area(focused.mapTo(m_content, QPoint()), focused.size());
     return area.adjusted(-FocusRing::outset, -FocusRing::outset, FocusRing::outset, FocusRing::outset);
@@ -288,7 +302,7 @@ void GameListView::fitHeight()
     const int width = maximumViewportSize().width();
     QLayout *list = m_content->layout();
     const int content = list->hasHeightForWidth() ? list->totalHeightForWidth(width) : list->totalSizeHint().height();
-    const int height = std::min(content, heightLimit);
+    const int height = std::min({content, heightLimit, m_room});
     if (minimumHeight() != height || maximumHeight() != height)
         setFixedHeight(height);
 }

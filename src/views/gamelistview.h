@@ -28,12 +28,16 @@ class GameListView : public QScrollArea
     Q_DISABLE_COPY_MOVE(GameListView)
 
 public:
-    /** The tallest the list grows before it scrolls. */
+    /** The tallest the list grows before it scrolls, with room for it. */
     static constexpr int heightLimit = 420;
 
     GameListView(ScoreModel &model, ViewServices services, int width, QWidget *parent = nullptr);
     ~GameListView() override;
 
+    /** The tallest the list may be where the screen has less room than its limit; it scrolls beyond that. */
+    void setRoom(int height);
+    /** Shows the list from its very top. */
+    void scrollToTop();
     /** Opens the chart of the game with this id, closing any other; none closes all. */
     void setCharted(const std::optional<QString> &gameId);
     /** Takes each row's status again from the clock; a row whose text stays is not repainted. */
@@ -74,7 +78,10 @@ private:
     void settleScroll();
     /** Takes the first row that shows as the anchor; none at the very top. */
     void noteAnchor();
-    /** What shows the keyboard on `focused`, in the content: a row's whole card, a chip with its ring. */
+    /**
+     * What shows the keyboard on `focused`, in the content: a row's whole card (with the title
+     * of the section it opens), a chip with its ring.
+     */
     [[nodiscard]] QRect focusArea(QWidget &focused) const;
     /** Scrolls as little as brings `area` of the content into view; the top of it when it is taller than the view. */
     void reveal(const QRect &area);
@@ -84,6 +91,7 @@ private:
 
     ScoreModel &m_model;
     ViewServices m_services;
+    int m_room = heightLimit;
     std::optional<QString> m_charted;
     QWidget *m_content;
     /** Live, today, final, then the coming games; the empty text stands before the last. */

@@ -130,6 +130,8 @@ void PopoverView::moveFocus()
 
 void PopoverView::takeFocus(QWidget *hadFocus)
 {
+    // Each opening shows the scores from the top, their first heading whole.
+    m_scores->gameList()->scrollToTop();
     if (m_screen == PopoverLogic::Screen::Scores)
         m_scores->takeFocus();
     else if (hadFocus && isAncestorOf(hadFocus))
@@ -153,8 +155,21 @@ bool PopoverView::event(QEvent *event)
     return handled;
 }
 
+void PopoverView::setRoom(int height)
+{
+    m_room = height;
+    fitHeight();
+}
+
 void PopoverView::fitHeight()
 {
+    // What scrolls gives up height first, so that the header and the footer stay in view.
+    const QSize room(fixedWidth, m_room);
+    m_scores->setRoom(room);
+    if (auto *settings = qobject_cast<SettingsView *>(m_settingsView))
+        settings->setRoom(room);
+    if (auto *picker = qobject_cast<TeamPickerView *>(m_picker))
+        picker->setRoom(room);
     QLayout *screens = layout();
     const int height = screens->hasHeightForWidth() ? screens->totalHeightForWidth(fixedWidth) : screens->totalSizeHint().height();
     if (minimumHeight() != height || maximumHeight() != height)

@@ -36,6 +36,8 @@ public:
      * at their top; the picker and the settings get it back where it was.
      */
     void takeFocus(QWidget *hadFocus) override;
+    /** The screen shown keeps within `height`: the list, the settings' sections or the picker's teams give up height. */
+    void setRoom(int height) override;
 
 protected:
     bool event(QEvent *event) override;
@@ -51,6 +53,7 @@ private:
 
     ScoreModel &m_model;
     ViewServices m_services;
+    int m_room = QWIDGETSIZE_MAX;
     bool m_picking = false;
     bool m_settings = false;
     std::optional<QString> m_charted;

@@ -188,6 +188,11 @@ void ScoresScreen::takeFocus()
     setFocus(Qt::PopupFocusReason);
 }
 
+void ScoresScreen::setRoom(QSize room)
+{
+    m_list->setRoom(roomForPart(*this, *m_list, room.width(), room.height()));
+}
+
 void ScoresScreen::refreshBell()
 {
     const std::optional<QString> tooltip = PopoverLogic::mutedBellTooltip(m_model.presence(), m_model.alertsDuringCalls());

@@ -30,6 +30,8 @@ public:
     ~ScoresScreen() override;
 
     GameListView *gameList() const { return m_list; }
+    /** The screen's width and the tallest it may be: the list gives up height, the header and the footer keep theirs. */
+    void setRoom(QSize room);
     /**
      * Takes the keyboard as the screen comes up: to its first control when an assistive tool
      * follows it, to read what it lands on; else to the screen itself, unmarked, from which

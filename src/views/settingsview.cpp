@@ -70,7 +70,12 @@ SettingsView::SettingsView(ScoreModel &model, ViewServices services, QWidget *pa
     layout->setSpacing(0);
     layout->addWidget(buildHeader());
     layout->addWidget(new Divider(0, 0, this));
-    layout->addWidget(buildSections());
+    // The sections scroll where the screen is too short for them; the header and the footer stay.
+    m_sections = new FittedScrollArea(this);
+    m_sections->setObjectName(u"settingsSections"_s);
+    m_sections->setWidget(buildSections());
+    m_sections->widget()->setAutoFillBackground(false);
+    layout->addWidget(m_sections);
     layout->addWidget(new Divider(0, 0, this));
     layout->addWidget(buildFooter());
 
@@ -252,6 +257,11 @@ QWidget *SettingsView::buildFooter()
     row->addStretch(1);
     row->addWidget(quit);
     return footer;
+}
+
+void SettingsView::setRoom(QSize room)
+{
+    m_sections->setLimit(roomForPart(*this, *m_sections, room.width(), room.height()));
 }
 
 void SettingsView::showModel()

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class FittedScrollArea;
 class QAbstractButton;
 class QComboBox;
 class QPushButton;
@@ -27,6 +28,9 @@ class SettingsView : public QWidget
 public:
     SettingsView(ScoreModel &model, ViewServices services, QWidget *parent = nullptr);
     ~SettingsView() override;
+
+    /** The screen's width and the tallest it may be: the sections give up height, the header and the footer keep theirs. */
+    void setRoom(QSize room);
 
 Q_SIGNALS:
     /** "Done" was pressed: back to the scores. */
@@ -60,6 +64,7 @@ private:
     bool m_autoUpdate = false;
 
     QPushButton *m_done = nullptr;
+    FittedScrollArea *m_sections = nullptr;
     std::vector<ModelSwitch> m_modelSwitches;
     QComboBox *m_rotation = nullptr;
     SwitchButton *m_loginSwitch = nullptr;

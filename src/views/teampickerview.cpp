@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace Qt::Literals::StringLiterals;
@@ -55,22 +56,6 @@ void discard(QWidget *widget)
     widget->hide();
     widget->setParent(nullptr);
     widget->deleteLater();
-}
-
-/** A scroll area that draws nothing of its own around what it holds. */
-QScrollArea *bareScrollArea(QWidget *parent)
-{
-    auto *area = new QScrollArea(parent);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->viewport()->setAutoFillBackground(false);
-    // The rows and chips inside take the keyboard and scroll into view as they do. The area
-    // takes none: a click on a row or chip leaves the keyboard in the search field, where Qt
-    // would otherwise hand it to the area around the row.
-    area->setFocusPolicy(Qt::NoFocus);
-    keepFocusInView(area);
-    return area;
 }
 
 /** A segment of the league control, with the keyboard's mark while it has it. */
@@ -187,6 +172,7 @@ QWidget *TeamPickerView::buildControls()
 QWidget *TeamPickerView::buildList()
 {
     auto *list = new QWidget(this);
+    m_list = list;
     auto *stack = new QVBoxLayout(list);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -213,6 +199,15 @@ QWidget *TeamPickerView::buildList()
     m_message->setMinimumHeight(s_placeholderMinimumHeight);
     stack->addWidget(m_message);
     return list;
+}
+
+void TeamPickerView::setRoom(QSize room)
+{
+    // The teams give up height, and so do their stand-ins while they load.
+    const int listed = std::max(0, roomForPart(*this, *m_list, room.width(), room.height()));
+    m_scroll->setFixedHeight(std::min(s_listHeight, listed));
+    m_spinner->setMinimumHeight(std::min(s_placeholderMinimumHeight, listed));
+    m_message->setMinimumHeight(std::min(s_placeholderMinimumHeight, listed));
 }
 
 QCoro::Task<> TeamPickerView::load()

@@ -34,6 +34,9 @@ public:
     TeamPickerView(ScoreModel &model, ViewServices services, QWidget *parent = nullptr);
     ~TeamPickerView() override;
 
+    /** The screen's width and the tallest it may be: the list gives up height, what stands above it keeps its own. */
+    void setRoom(QSize room);
+
 Q_SIGNALS:
     /** "Done" was pressed: back to the scores. */
     void done();
@@ -70,6 +73,8 @@ private:
     QWidget *m_chips = nullptr;
     QButtonGroup *m_leagues = nullptr;
     QLineEdit *m_search = nullptr;
+    /** The list of teams and its stand-ins, the spinner and the message. */
+    QWidget *m_list = nullptr;
     QWidget *m_spinner = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_rows = nullptr;

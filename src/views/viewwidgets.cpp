@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -41,6 +42,26 @@ QAccessibleInterface *dividerFactory(const QString &className, QObject *object)
     if (className == "Divider"_L1)
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Separator);
     return nullptr;
+}
+
+int heightAt(const QLayoutItem &item, int width)
+{
+    if (item.isEmpty())
+        return 0;
+    return item.hasHeightForWidth() ? item.heightForWidth(width) : item.sizeHint().height();
+}
+
+void makeBare(QScrollArea &area)
+{
+    area.setFrameShape(QFrame::NoFrame);
+    area.setWidgetResizable(true);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.viewport()->setAutoFillBackground(false);
+    // The rows and switches inside take the keyboard and scroll into view as they do. The
+    // area takes none: a click on a row or chip leaves the keyboard in the picker's search
+    // field, where Qt would otherwise hand it to the area around the row.
+    area.setFocusPolicy(Qt::NoFocus);
+    keepFocusInView(&area);
 }
 
 } // namespace
@@ -357,10 +378,101 @@ bool focusNextInOrder(const std::vector<QWidget *> &controls, bool next)
     return true;
 }
 
+int roomForPart(const QWidget &screen, const QWidget &part, int width, int room)
+{
+    QLayout *layout = screen.layout();
+    if (!layout)
+        return room;
+    const int whole = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    const int index = layout->indexOf(&part);
+    const int own = index >= 0 ? heightAt(*layout->itemAt(index), width) : 0;
+    return room - (whole - own);
+}
+
 void keepFocusInView(QScrollArea *area)
 {
     QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget *, QWidget *now) {
         if (now && area->widget() && area->widget()->isAncestorOf(now))
             area->ensureWidgetVisible(now);
     });
+}
+
+QScrollArea *bareScrollArea(QWidget *parent)
+{
+    auto *area = new QScrollArea(parent);
+    makeBare(*area);
+    return area;
+}
+
+FittedScrollArea::FittedScrollArea(QWidget *parent)
+    : QScrollArea(parent)
+{
+    makeBare(*this);
+    // Qt measures what wraps at the width of its own size hint, not at the area's: it would
+    // scroll what fits.
+    setWidgetResizable(false);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void FittedScrollArea::setLimit(int height)
+{
+    if (height == m_limit)
+        return;
+    m_limit = height;
+    updateGeometry();
+}
+
+int FittedScrollArea::contentHeight(int width) const
+{
+    const QWidget *content = widget();
+    if (!content)
+        return 0;
+    return content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+}
+
+int FittedScrollArea::heightForWidth(int width) const
+{
+    // Measured without a scroll bar: with one it scrolls, and takes the limit.
+    return std::max(0, std::min(contentHeight(width), m_limit));
+}
+
+QSize FittedScrollArea::sizeHint() const
+{
+    const QWidget *content = widget();
+    const int width = content ? content->sizeHint().width() : 0;
+    return {width, heightForWidth(width)};
+}
+
+QSize FittedScrollArea::minimumSizeHint() const
+{
+    return {0, 0};
+}
+
+void FittedScrollArea::fitContent()
+{
+    QWidget *content = widget();
+    if (!content)
+        return;
+    const bool scrolls = contentHeight(width()) > height();
+    setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const int inside = viewport()->width();
+    const QSize size(inside, std::max(contentHeight(inside), viewport()->height()));
+    if (content->size() != size)
+        content->resize(size);
+}
+
+void FittedScrollArea::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    fitContent();
+}
+
+bool FittedScrollArea::eventFilter(QObject *watched, QEvent *event)
+{
+    // What it holds changed its height: the layout around it measures it again.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        fitContent();
+    }
+    return QScrollArea::eventFilter(watched, event);
 }

@@ -8,12 +8,12 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVariantAnimation>
 #include <QWidget>
 
 #include <vector>
 
-class QScrollArea;
 
 /** A one-pixel separator line across the widget, optionally inset on the leading side. */
 class Divider : public QWidget
@@ -178,3 +178,48 @@ bool focusNextInOrder(const std::vector<QWidget *> &controls, bool next);
 
 /** Scrolls `area` so that whatever inside it takes the keyboard is in view. */
 void keepFocusInView(QScrollArea *area);
+
+/**
+ * A scroll area that draws nothing of its own around what it holds and scrolls only up and
+ * down; what inside it takes the keyboard scrolls into view, and it takes none itself.
+ */
+[[nodiscard]] QScrollArea *bareScrollArea(QWidget *parent);
+
+/**
+ * A bare scroll area as tall as what it holds at its width, up to a limit beyond which it
+ * scrolls. What it holds is as wide as the area leaves it and as tall as it needs at that
+ * width, as Qt would not tell for text that wraps.
+ */
+class FittedScrollArea : public QScrollArea
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FittedScrollArea)
+
+public:
+    explicit FittedScrollArea(QWidget *parent = nullptr);
+
+    /** The tallest it grows; none: as tall as what it holds. */
+    void setLimit(int height);
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    /** The height of what it holds at `width`. */
+    [[nodiscard]] int contentHeight(int width) const;
+    /** Shows the scroll bar only when it scrolls, and sizes what it holds to the room left beside it. */
+    void fitContent();
+
+    int m_limit = QWIDGETSIZE_MAX;
+};
+
+/**
+ * How tall `part`, one of the widgets in `screen`'s layout, may be for the whole screen to
+ * be at most `room` tall at `width`: the room less what everything else in it takes.
+ */
+[[nodiscard]] int roomForPart(const QWidget &screen, const QWidget &part, int width, int room);

@@ -1,13 +1,19 @@
 // The popover on a real X server, as the status item opens it: what the window shows on the
-// screen, which is not always what Qt holds in its own copy of it.
+// screen, which is not always what Qt holds in its own copy of it, and where it lies on a
+// short screen under a panel (CTest runs that again on 1440 x 900 at scales 1.5 and 2).
 
 #include "menubar/statuscontroller.h"
 #include "menubar/statustest.h"
 #include "platform/gui/popoverwindow.h"
+#include "support/samplegames.h"
 #include "support/screenshots.h"
 #include "support/waituntil.h"
 #include "support/x11session.h"
 
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -31,11 +37,110 @@ bool settled(PopoverWindow &window)
     return window.height() == window.content()->height() && footer.y() + footer.height() == window.height();
 }
 
+/** A desktop panel across the top of the screen, `height` logical pixels, reserving its strip as panels do. */
+class TopPanel
+{
+public:
+    TopPanel(const X11Client &client, QRect native) : m_client(client)
+    {
+        m_window = client.createWindow(native, 0x3c4b5a);
+        client.setAtoms(m_window, "_NET_WM_WINDOW_TYPE", {u"_NET_WM_WINDOW_TYPE_DOCK"_s});
+        const auto bottom = std::uint32_t(native.y() + native.height());
+        const auto last = std::uint32_t(native.x() + native.width() - 1);
+        client.setCardinals(m_window, "_NET_WM_STRUT_PARTIAL", {0, 0, bottom, 0, 0, 0, 0, 0, 0, last, 0, 0});
+        client.setCardinals(m_window, "_NET_WM_STRUT", {0, 0, bottom, 0});
+        client.setMapped(m_window, true);
+    }
+    ~TopPanel() { m_client.destroyWindow(m_window); }
+    TopPanel(const TopPanel &) = delete;
+    TopPanel &operator=(const TopPanel &) = delete;
+
+private:
+    const X11Client &m_client;
+    std::uint32_t m_window = 0;
+};
+
+/** `rect`, in logical pixels of `widget`'s window, on the X server's screen. */
+QRect nativeOf(const X11Client &client, const QWidget &widget)
+{
+    const QRect window = client.geometryOf(std::uint32_t(widget.window()->winId()));
+    const double scale = widget.devicePixelRatioF();
+    const QPoint at = widget.mapTo(widget.window(), QPoint());
+    return {window.x() + qRound(at.x() * scale), window.y() + qRound(at.y() * scale), qRound(widget.width() * scale),
+            qRound(widget.height() * scale)};
+}
+
+std::string describe(const QRect &rect)
+{
+    return QString(u"%1,%2 %3x%4"_s).arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()).toStdString();
+}
+
 } // namespace
 
 class PopoverOnX11 : public StatusTest
 {
 };
+
+TEST_F(PopoverOnX11, UnderAPanelItOpensBelowTheItemAndEndsWithinTheScreenWithQuitInView)
+{
+    X11Client client(qEnvironmentVariable("DISPLAY"));
+    ASSERT_TRUE(client.isConnected());
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double scale = screen->devicePixelRatio();
+    const QRect native(QPoint(), screen->geometry().size() * scale);
+    TopPanel panel(client, QRect(0, 0, native.width(), qRound(30 * scale)));
+    build();
+    std::vector<Game> games;
+    for (int i = 0; i < 20; ++i) {
+        games.push_back(Sample::game(u"nfl"_s, GameState::Live, u"4:12 - 4th"_s, 4, i, 24));
+        games.back().id = u"g"_s + QString::number(i);
+    }
+    model->setGames(games);
+    StatusController controller(*model, false, environment());
+    const StatusItemWindow &item = controller.item();
+    ASSERT_TRUE(waitUntil([&] { return client.geometryOf(std::uint32_t(item.winId())).y() == qRound(30 * scale); }))
+        << "the item is not below the panel: " << describe(client.geometryOf(std::uint32_t(item.winId())));
+    const QRect itemOnScreen = client.geometryOf(std::uint32_t(item.winId()));
+
+    // Opened with a click on the item, then its settings with a click on the gear.
+    client.click(itemOnScreen.center());
+    PopoverWindow &window = controller.popover();
+    ASSERT_TRUE(waitUntil([&] { return window.isVisible() && window.content(); }));
+    for (const char *screenShown : {"scores", "settings"}) {
+        const QString quitText = std::string(screenShown) == "scores" ? u"Quit"_s : u"Quit Quenzo"_s;
+        QAbstractButton *quit = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto *button : window.content()->findChildren<QAbstractButton *>()) {
+                if (button->text() == quitText && button->isVisibleTo(&window))
+                    quit = button;
+            }
+            return quit != nullptr;
+        })) << screenShown;
+        const auto popoverOnScreen = [&] { return client.geometryOf(std::uint32_t(window.winId())); };
+        // Settled: the window has taken the height of the screen shown, and the server holds it
+        // where Qt put it.
+        QLayout *screens = window.content()->layout();
+        const bool placed = waitUntil([&] {
+            const QRect popover = popoverOnScreen();
+            const int wanted = screens->hasHeightForWidth() ? screens->totalHeightForWidth(window.width())
+                                                            : screens->totalSizeHint().height();
+            return quit->isVisible() && wanted == window.height()
+                && popover.y() == itemOnScreen.y() + itemOnScreen.height()
+                && popover.height() == qRound(window.height() * scale);
+        });
+        // What the server shows catches up with what Qt drew.
+        waitUntil([] { return false; }, 300);
+        const QRect popover = popoverOnScreen();
+        saveScreenshot(client.grabScreen(), u"popover-under-a-panel-"_s + QString::fromLatin1(screenShown));
+        EXPECT_TRUE(placed) << screenShown << ": " << describe(popover) << " below the item " << describe(itemOnScreen);
+        EXPECT_LE(popover.y() + popover.height(), native.height())
+            << screenShown << ": " << describe(popover) << " ends past the screen";
+        EXPECT_TRUE(popover.contains(nativeOf(client, *quit)))
+            << screenShown << ": Quit at " << describe(nativeOf(client, *quit)) << " outside " << describe(popover);
+        if (std::string(screenShown) == "scores")
+            client.click(nativeOf(client, *window.content()->findChild<QWidget *>(u"settings"_s)).center());
+    }
+}
 
 TEST_F(PopoverOnX11, TheFooterStaysDrawnWhenTheServerIsReachedAgain)
 {

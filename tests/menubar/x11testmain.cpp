@@ -21,7 +21,12 @@ int main(int argc, char **argv)
     if (listing) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     } else {
-        xvfb = std::make_unique<XvfbServer>(QSize(1024, 600), true);
+        // QUENZO_TEST_SCREEN ("1440x900") sizes the screen for a run of its own.
+        QSize size(1024, 600);
+        const QList<QByteArray> asked = qgetenv("QUENZO_TEST_SCREEN").split('x');
+        if (asked.size() == 2 && asked[0].toInt() > 0 && asked[1].toInt() > 0)
+            size = QSize(asked[0].toInt(), asked[1].toInt());
+        xvfb = std::make_unique<XvfbServer>(size, true);
         if (xvfb->display().isEmpty()) {
             std::fprintf(stderr, "no X server: %s\n", qPrintable(xvfb->error()));
             return 1;

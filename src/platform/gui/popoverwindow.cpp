@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -92,6 +93,13 @@ void announceActivation(PopoverWindow *popover)
     QAccessible::updateAccessibility(&event);
 }
 
+/** The screen that shows `anchor`; the primary one when none does. */
+const QScreen *screenOf(const QRect &anchor)
+{
+    const QScreen *screen = QGuiApplication::screenAt(anchor.center());
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
 // Before anything asks for the application's interface, which Qt then keeps.
 void installAccessibleFactory()
 {
@@ -126,14 +134,27 @@ PopoverWindow::~PopoverWindow() = default;
 
 void PopoverWindow::showBelow(const QRect &anchor)
 {
+    const QScreen *screen = screenOf(anchor);
+    // With no screen at all, nothing bounds it.
+    const QRect unbounded(anchor.topLeft(), QSize(anchor.width(), QWIDGETSIZE_MAX));
+    showBelow(anchor, screen ? screen->availableGeometry() : unbounded);
+}
+
+void PopoverWindow::showBelow(const QRect &anchor, const QRect &area)
+{
     if (!m_content && m_makeContent) {
         m_content = m_makeContent();
         m_makeContent = {};
         layout()->addWidget(m_content);
     }
     m_anchor = anchor;
+    m_area = area;
     const bool opening = !isVisible();
     ensurePolished();
+    if (auto *content = dynamic_cast<PopoverContent *>(m_content)) {
+        const QScreen *screen = screenOf(anchor);
+        content->setRoom(room(anchor, area, screen ? screen->devicePixelRatio() : 1));
+    }
     // Qt leaves the layouts of a closed window as they were, and showing lays out from the
     // top: what changed meanwhile would reach the window's size only after it appeared.
     if (opening && m_content) {
@@ -182,18 +203,21 @@ void PopoverWindow::hideEvent(QHideEvent *event)
 
 void PopoverWindow::place()
 {
-    const QScreen *screen = QGuiApplication::screenAt(m_anchor.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect bounds = screen ? screen->availableGeometry().united(m_anchor) : QRect(m_anchor.bottomLeft(), size());
-    move(placement(m_anchor, size(), bounds));
+    move(placement(m_anchor, size(), m_area));
 }
 
-QPoint PopoverWindow::placement(const QRect &anchor, const QSize &size, const QRect &bounds)
+QPoint PopoverWindow::placement(const QRect &anchor, const QSize &size, const QRect &area)
 {
-    const int right = bounds.x() + bounds.width() - size.width();
-    const int bottom = bounds.y() + bounds.height() - size.height();
-    const int x = std::max(bounds.x(), std::min(anchor.x() + (anchor.width() - size.width()) / 2, right));
-    const int y = std::max(bounds.y(), std::min(anchor.y() + anchor.height(), bottom));
-    return {x, y};
+    const int right = area.x() + area.width() - size.width();
+    const int x = std::max(area.x(), std::min(anchor.x() + (anchor.width() - size.width()) / 2, right));
+    // Pushed up, it would cover the item that opened it; what scrolls in it gives up height instead.
+    return {x, anchor.y() + anchor.height()};
+}
+
+int PopoverWindow::room(const QRect &anchor, const QRect &area, qreal scale)
+{
+    // At a fractional scale Qt rounds a window's position and its size to device pixels
+    // apart, and each may gain half a pixel: one pixel is kept in hand.
+    const int slack = scale == std::floor(scale) ? 0 : 1;
+    return std::max(0, area.y() + area.height() - (anchor.y() + anchor.height()) - slack);
 }

@@ -18,13 +18,19 @@ public:
     virtual ~PopoverContent() = default;
     /** Gives the keyboard to what should have it first; `hadFocus` had it as the popover closed (none: nothing did). */
     virtual void takeFocus(QWidget *hadFocus) = 0;
+    /**
+     * The tallest the content may be: the room from below the anchor to the end of its screen.
+     * What scrolls gives up height for it; what stays in view keeps its own.
+     */
+    virtual void setRoom(int height) = 0;
 };
 
 /**
- * The popover: a frameless popup that shows its content below an anchor, kept inside the
+ * The popover: a frameless popup that shows its content below an anchor, ending within the
  * screen, and closes when the user clicks anywhere else. Its size follows the content's
- * size hint, also for what changed while it was closed, and it stays inside the screen as
- * that size changes. Its content may wait to be built until it first opens.
+ * size hint, also for what changed while it was closed; content that knows how (a
+ * PopoverContent) is told the room it has below the anchor and keeps within it. Its content
+ * may wait to be built until it first opens.
  */
 class PopoverWindow : public QWidget
 {
@@ -44,27 +50,32 @@ public:
     /** None until built. */
     [[nodiscard]] QWidget *content() const { return m_content; }
 
-    /** Opens below `anchor`, a rectangle in Qt's global coordinates. */
+    /** Opens below `anchor`, a rectangle in Qt's global coordinates, ending within the available area of its screen. */
     void showBelow(const QRect &anchor);
+    /** Opens below `anchor`, ending within `area`, the available part of the anchor's screen. */
+    void showBelow(const QRect &anchor, const QRect &area);
     [[nodiscard]] bool isShown() const { return isVisible(); }
 
     /**
-     * Where a popover of `size` goes below `anchor`: centred under it, moved sideways and,
-     * when it does not fit below, upward to stay inside `bounds`.
+     * Where a popover of `size` goes below `anchor`: centred under it and moved sideways to
+     * stay inside `area`; always just below the anchor, which it never covers.
      */
-    [[nodiscard]] static QPoint placement(const QRect &anchor, const QSize &size, const QRect &bounds);
+    [[nodiscard]] static QPoint placement(const QRect &anchor, const QSize &size, const QRect &area);
+    /** How tall a popover below `anchor` may be to end within `area` on a screen of this scale factor. */
+    [[nodiscard]] static int room(const QRect &anchor, const QRect &area, qreal scale = 1);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
-    /** Moves below the anchor of the last showBelow(), inside its screen. */
+    /** Moves below the anchor of the last showBelow(), inside its area. */
     void place();
 
     QWidget *m_content = nullptr;
     ContentMaker m_makeContent;
     QRect m_anchor;
+    QRect m_area;
     /** What had the keyboard focus when the popover closed; it gets it back when it opens. */
     QPointer<QWidget> m_focused;
 };

@@ -84,8 +84,72 @@ INSTANTIATE_TEST_SUITE_P(Rows, PopoverPlacement,
                          ::testing::Values(PlacementCase{"CentredBelowTheAnchor", QRect(600, 0, 100, 22), QPoint(480, 22)},
                                            PlacementCase{"PushedLeftAtTheRightEdge", QRect(1180, 0, 100, 22), QPoint(940, 22)},
                                            PlacementCase{"PushedRightAtTheLeftEdge", QRect(0, 0, 40, 22), QPoint(0, 22)},
-                                           PlacementCase{"MovedUpWhenItDoesNotFitBelow", QRect(600, 700, 100, 22), QPoint(480, 400)}),
+                                           PlacementCase{"StaysBelowTheAnchorWhereItDoesNotFit", QRect(600, 700, 100, 22),
+                                                         QPoint(480, 722)}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+struct RoomCase
+{
+    const char *name;
+    QRect anchor;
+    /** The screen's available area. */
+    QRect area;
+    int room;
+    qreal scale = 1;
+};
+QUENZO_PRINT_CASE_BY_NAME(RoomCase)
+
+class PopoverRoom : public ::testing::TestWithParam<RoomCase>
+{
+};
+
+TEST_P(PopoverRoom, IsWhatLiesBetweenTheAnchorAndTheEndOfTheScreen)
+{
+    EXPECT_EQ(PopoverWindow::room(GetParam().anchor, GetParam().area, GetParam().scale), GetParam().room);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PopoverRoom,
+    ::testing::Values(RoomCase{"TheWholeScreenBelowTheItem", QRect(600, 0, 100, 22), QRect(0, 0, 720, 450), 428},
+                      // The item reserves its own strip: the area starts below it.
+                      RoomCase{"BelowAPanelAndTheItemsStrip", QRect(600, 30, 100, 22), QRect(0, 52, 1024, 548), 548},
+                      RoomCase{"AboveAPanelAtTheBottom", QRect(600, 0, 100, 22), QRect(0, 22, 1366, 706), 706},
+                      RoomCase{"OnTheRightOfTwoScreens", QRect(1900, 0, 100, 22), QRect(1280, 0, 1024, 768), 746},
+                      RoomCase{"NoneForAnItemAtTheScreensEnd", QRect(600, 790, 100, 22), QRect(0, 0, 1280, 800), 0},
+                      RoomCase{"AllOfItAtScale2", QRect(600, 0, 100, 22), QRect(0, 0, 720, 450), 428, 2},
+                      // 1440 x 900 at 1.5, under an item 32 device pixels high (21 logical): 579
+                      // would be 869 device pixels below 32, one past the screen.
+                      RoomCase{"APixelInHandAtScale1Point5", QRect(600, 0, 100, 21), QRect(0, 0, 960, 600), 578, 1.5}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+/** Content with a part that scrolls: as tall as it would be, up to the room it is given. */
+class FittingBlock : public QWidget, public PopoverContent
+{
+public:
+    explicit FittingBlock(int height) : m_wanted(height)
+    {
+        setFixedWidth(340);
+        fit();
+    }
+    void grow(int height)
+    {
+        m_wanted = height;
+        fit();
+    }
+    [[nodiscard]] int room() const { return m_room; }
+    void takeFocus(QWidget *) override { }
+    void setRoom(int height) override
+    {
+        m_room = height;
+        fit();
+    }
+
+private:
+    void fit() { setFixedHeight(std::min(m_wanted, m_room)); }
+
+    int m_wanted;
+    int m_room = QWIDGETSIZE_MAX;
+};
 
 } // namespace
 
@@ -154,25 +218,48 @@ TEST(PopoverWindow, OpensAtTheSizeOfWhatChangedInsideWhileItWasClosed)
     popover.close();
 }
 
-TEST(PopoverWindow, StaysInsideTheScreenAsItsContentGrowsWhileOpen)
+TEST(PopoverWindow, StaysBelowTheItemAndWithinTheScreenAsItsContentGrowsWhileOpen)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_GT(screen.height(), 400);
-    auto *content = block(100);
+    auto *content = new FittingBlock(100);
     PopoverWindow popover(content);
     const QRect item(screen.center().x(), screen.bottom() - 200, 80, 22);
     popover.showBelow(item);
     settle();
     EXPECT_EQ(popover.y(), item.bottom() + 1);
+    EXPECT_EQ(content->room(), screen.bottom() - item.bottom());
 
-    content->setFixedSize(340, 300);
+    content->grow(300);
     settle();
-    EXPECT_EQ(popover.height(), 300);
+    EXPECT_EQ(popover.height(), content->room());
+    EXPECT_EQ(popover.y(), item.bottom() + 1) << "pushed up over the item";
     EXPECT_EQ(popover.geometry().bottom(), screen.bottom());
 
-    content->setFixedSize(340, 100);
+    content->grow(100);
     settle();
     EXPECT_EQ(popover.geometry(), QRect(QPoint(popover.x(), item.bottom() + 1), QSize(340, 100)));
+    popover.close();
+}
+
+TEST(PopoverWindow, OpensBelowTheItemEndingWithinTheAreaItIsGiven)
+{
+    // A 1440 x 900 screen at scale 2, with a 30-pixel panel above the item.
+    const QRect item(500, 30, 100, 22);
+    const QRect area(0, 52, 720, 398);
+    auto *content = new FittingBlock(601);
+    PopoverWindow popover(content);
+    popover.showBelow(item, area);
+    settle();
+    EXPECT_EQ(content->room(), 398);
+    EXPECT_EQ(popover.geometry(), QRect(380, 52, 340, 398));
+    popover.close();
+
+    // Opened again lower down: it is told its room again.
+    popover.showBelow(QRect(500, 100, 100, 22), area);
+    settle();
+    EXPECT_EQ(content->room(), 328);
+    EXPECT_EQ(popover.geometry(), QRect(380, 122, 340, 328));
     popover.close();
 }
 
