@@ -74,8 +74,8 @@ public:
             },
             0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
         };
-        const auto unrefValue = [secret](SecretValue *value) { secret->valueUnref(value); };
-        const auto freeError = [secret](GError *error) { secret->errorFree(error); };
+        auto unrefValue = [secret](SecretValue *value) { secret->valueUnref(value); };
+        auto freeError = [secret](GError *error) { secret->errorFree(error); };
         const QByteArray serviceUtf8 = service.toUtf8();
         const QByteArray accountUtf8 = account.toUtf8();
         GError *rawError = nullptr;
