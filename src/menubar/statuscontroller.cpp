@@ -58,8 +58,7 @@ StatusController::StatusController(ScoreModel &model, bool forceHidden, StatusEn
     m_popover->setWindowTitle(u"Quenzo"_s);
     connect(m_item.get(), &StatusItemWindow::clicked, this, &StatusController::togglePopover);
     m_item->show();
-    // The pill waits for an alert; the item goes up without waiting for the pill's window.
-    m_pill = std::make_unique<AlertPill>(*m_environment.clock, m_environment.screens);
+    // The pill and its window are built for the first alert (pill()), not before the item shows.
 
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(renderInterval);
@@ -227,14 +226,21 @@ void StatusController::updatePill()
             // Each highlight opens the pill at most once, and only while the item cannot be seen.
             m_pillHighlightStart = highlight->start;
             if (hidden && m_model.showPill())
-                m_pill->show(title, game->link);
-        } else if (m_pill->panel().isVisible() && !m_pill->isHiding()) {
+                pill().show(title, game->link);
+        } else if (m_pill && m_pill->panel().isVisible() && !m_pill->isHiding()) {
             m_pill->update(title);
         }
     }();
 
-    if (m_pill->hideAt() && m_environment.clock->now() >= *m_pill->hideAt())
+    if (m_pill && m_pill->hideAt() && m_environment.clock->now() >= *m_pill->hideAt())
         m_pill->hide();
+}
+
+AlertPill &StatusController::pill() const
+{
+    if (!m_pill)
+        m_pill = std::make_unique<AlertPill>(*m_environment.clock, m_environment.screens);
+    return *m_pill;
 }
 
 void StatusController::togglePopover()

@@ -47,7 +47,7 @@ public:
     /** The interval of the render timer, in milliseconds. */
     static constexpr int renderInterval = 250;
 
-    /** Builds the item, the popover (its view when it first opens), the pill and the timer, and renders once. */
+    /** Builds the item, the popover (its view when it first opens) and the timer, and renders once. */
     StatusController(ScoreModel &model, bool forceHidden, StatusEnvironment environment = {}, QObject *parent = nullptr);
     ~StatusController() override;
 
@@ -71,7 +71,8 @@ public:
 
     [[nodiscard]] StatusItemWindow &item() const { return *m_item; }
     [[nodiscard]] PopoverWindow &popover() const { return *m_popover; }
-    [[nodiscard]] AlertPill &pill() const { return *m_pill; }
+    /** The alert pill, built when first needed: no alert, no pill window. */
+    [[nodiscard]] AlertPill &pill() const;
     [[nodiscard]] const QTimer &timer() const { return m_timer; }
     [[nodiscard]] const std::optional<AttributedText> &lastTitle() const { return m_lastTitle; }
     [[nodiscard]] const QString &widthKey() const { return m_widthKey; }
@@ -93,7 +94,7 @@ private:
     std::optional<AttributedText> m_lastTitle;
     QString m_widthKey;
     double m_fixedWidth = 0;
-    std::unique_ptr<AlertPill> m_pill;
+    mutable std::unique_ptr<AlertPill> m_pill;
     QString m_iconSymbol;
     std::optional<QDateTime> m_pillHighlightStart;
     std::optional<bool> m_wasHidden;

@@ -24,7 +24,8 @@ public:
     /**
      * The Secret Service on the session bus. Items are matched on the attributes "service"
      * and "account" under any schema, so the ones `secret-tool store service S account A`
-     * writes are found. A lookup blocks until the service answers.
+     * writes are found. A lookup blocks until the service answers. libsecret is loaded with
+     * the first lookup; without it there is no password.
      */
     static const Keychain &system();
 };

@@ -3,7 +3,10 @@
 #include "platform/log.h"
 #include "platform/routingtable.h"
 
-#include <QNetworkInformation>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QTimer>
 
 #include <utility>
@@ -11,6 +14,9 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+const QString networkManagerService = u"org.freedesktop.NetworkManager"_s;
+const QString networkManagerPath = u"/org/freedesktop/NetworkManager"_s;
 
 /** Logs `line` (a format without arguments) the first time only. */
 void logOnce(bool &logged, const char *line)
@@ -67,24 +73,18 @@ void SystemNetworkPath::readRoutes()
 
 void SystemNetworkPath::watchNetworkManager()
 {
-    // Qt's other backend, GLib's monitor, reports a lost network but never its return.
-    if (!QNetworkInformation::loadBackendByName(u"networkmanager")) {
+    // NetworkManager's own state, read as Qt's NetworkManager backend reads it, over the bus
+    // the program already uses rather than through Qt Network. (GLib's network monitor
+    // reports a lost network but never its return.)
+    auto *manager = new NetworkManagerState(QDBusConnection::systemBus(), this);
+    connect(manager, &NetworkManagerState::stateChanged, this, &SystemNetworkPath::deliver);
+    connect(manager, &NetworkManagerState::unavailable, this, [this, manager] {
         static bool logged = false;
         logOnce(logged, "network: no reachability backend; the network counts as usable");
+        manager->deleteLater();
         deliver(true);
-        return;
-    }
-    connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
-            &SystemNetworkPath::deliverReachability);
-    deliverReachability();
-}
-
-void SystemNetworkPath::deliverReachability()
-{
-    // Local or site-only reachability still leaves a usable interface; only a reported
-    // disconnection (not an unknown state) stops the polls.
-    const auto reachability = QNetworkInformation::instance()->reachability();
-    deliver(reachability != QNetworkInformation::Reachability::Disconnected);
+    });
+    manager->start();
 }
 
 void SystemNetworkPath::deliver(bool satisfied)
@@ -93,4 +93,48 @@ void SystemNetworkPath::deliver(bool satisfied)
         return;
     m_delivered = satisfied;
     Q_EMIT pathUpdated(satisfied);
+}
+
+NetworkManagerState::NetworkManagerState(QDBusConnection bus, QObject *parent)
+    : QObject(parent)
+    , m_bus(std::move(bus))
+{
+}
+
+bool NetworkManagerState::isUsable(uint state)
+{
+    // NM_STATE_DISCONNECTED and NM_STATE_DISCONNECTING. Local or site-only connectivity still
+    // leaves a usable interface, and an unknown state is not offline.
+    return state != 20 && state != 30;
+}
+
+void NetworkManagerState::start()
+{
+    if (!m_bus.isConnected()) {
+        Q_EMIT unavailable();
+        return;
+    }
+    // Only NetworkManager itself may announce its state.
+    m_bus.connect(networkManagerService, networkManagerPath, networkManagerService, u"StateChanged"_s, this,
+                  SLOT(networkManagerStateChanged(uint)));
+    QDBusMessage get = QDBusMessage::createMethodCall(networkManagerService, networkManagerPath,
+                                                      u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    get << networkManagerService << u"State"_s;
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *watcher;
+        bool isNumber = false;
+        const uint state = reply.isError() ? 0 : reply.value().variant().toUInt(&isNumber);
+        if (!isNumber) {
+            Q_EMIT unavailable();
+            return;
+        }
+        Q_EMIT stateChanged(isUsable(state));
+    });
+}
+
+void NetworkManagerState::networkManagerStateChanged(uint state)
+{
+    Q_EMIT stateChanged(isUsable(state));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
 
 #include <optional>
@@ -19,6 +20,39 @@ public:
 Q_SIGNALS:
     /** A path was delivered; `satisfied` when the network can be used. */
     void pathUpdated(bool satisfied);
+};
+
+/**
+ * NetworkManager's word on the network, from its State on the bus: usable unless it reports
+ * itself disconnected or disconnecting. Asked without waiting; the answer and every change
+ * come as signals.
+ */
+class NetworkManagerState final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NetworkManagerState)
+
+public:
+    /** `bus`: the system bus, or a private one in tests. */
+    explicit NetworkManagerState(QDBusConnection bus, QObject *parent = nullptr);
+
+    /** Asks for the state and follows its changes. */
+    void start();
+
+    /** Whether NetworkManager's state `state` (NMState) leaves the network usable. */
+    [[nodiscard]] static bool isUsable(uint state);
+
+Q_SIGNALS:
+    /** The state at start, then each change. */
+    void stateChanged(bool usable);
+    /** No NetworkManager on the bus, or no state from it. */
+    void unavailable();
+
+private Q_SLOTS:
+    void networkManagerStateChanged(uint state);
+
+private:
+    QDBusConnection m_bus;
 };
 
 /**
@@ -43,7 +77,6 @@ private:
     /** Reads the routing table and delivers what it says. */
     void readRoutes();
     void watchNetworkManager();
-    void deliverReachability();
     /** Delivers a path that differs from the last one delivered. */
     void deliver(bool satisfied);
 

@@ -1,6 +1,7 @@
 #include "proxychoice.h"
 
-#include <QHostAddress>
+#include "platform/ipaddress.h"
+
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -28,16 +29,17 @@ QString withoutTrailingDot(QString name)
     return name;
 }
 
-bool entryKeeps(const QString &host, const QHostAddress &address, QString entry)
+bool entryKeeps(const QString &host, const std::optional<IpAddress> &address, QString entry)
 {
-    if (!address.isNull()) {
+    if (address) {
         if (entry.startsWith(u'[') && entry.endsWith(u']'))
             entry = entry.mid(1, entry.size() - 2);
         if (entry.contains(u'/')) {
-            const std::pair<QHostAddress, int> subnet = QHostAddress::parseSubnet(entry);
-            return !subnet.first.isNull() && address.isInSubnet(subnet);
+            const std::optional<IpSubnet> subnet = IpSubnet::parse(entry);
+            return subnet && subnet->contains(*address);
         }
-        return address.isEqual(QHostAddress(entry));
+        const std::optional<IpAddress> other = IpAddress::parse(entry);
+        return other && address->isSameHost(*other);
     }
     if (entry.startsWith(u'.'))
         entry.remove(0, 1);
@@ -70,7 +72,7 @@ bool bypasses(const QString &host, const QByteArray &noProxy)
     const QString list = QString::fromLocal8Bit(noProxy).trimmed();
     if (list == u"*"_s)
         return true;
-    const QHostAddress address(host);
+    const std::optional<IpAddress> address = IpAddress::parse(host);
     static const QRegularExpression separators(u"[,\\s]+"_s);
     for (const QString &entry : list.split(separators, Qt::SkipEmptyParts)) {
         if (entryKeeps(host, address, entry))

@@ -1,8 +1,7 @@
 #include "updatecheck.h"
 
+#include "platform/ipaddress.h"
 #include "platform/json.h"
-
-#include <QHostAddress>
 
 #include <algorithm>
 
@@ -68,7 +67,10 @@ bool isAllowedFeedUrl(const QUrl &url)
     if (url.scheme() != u"http"_s)
         return false;
     // Plain http only where nobody can stand in between: the fixture servers of tests.
-    return url.host() == u"localhost"_s || QHostAddress(url.host()).isLoopback();
+    if (url.host() == u"localhost"_s)
+        return true;
+    const std::optional<IpAddress> address = IpAddress::parse(url.host());
+    return address && address->isLoopback();
 }
 
 bool isWebPage(const QUrl &url)

@@ -582,11 +582,29 @@ TEST_F(StatusControllerTest, ThePopoversViewIsBuiltWhenItFirstOpensAndKept)
 TEST_F(StatusControllerTest, TheItemIsShownBeforeAnyOtherWindowIsMade)
 {
     WindowsMade windows;
-    makeController();
+    twoLiveGames();
+    StatusController &controller = makeController(true);
+    touchdown();
+    controller.render();
     // The pill's panel makes its native window at once, for the desktop hints.
     ASSERT_FALSE(windows.made.empty());
     for (const auto &[name, itemShown] : windows.made)
         EXPECT_TRUE(itemShown) << name.toStdString() << " was made before the item was shown";
+}
+
+TEST_F(StatusControllerTest, ThePillsWindowIsMadeForTheFirstAlertNotAtStart)
+{
+    WindowsMade windows;
+    twoLiveGames();
+    StatusController &controller = makeController(true);
+    at(1);
+    controller.render();
+    EXPECT_TRUE(windows.made.empty()) << windows.made.front().first.toStdString() << " was made with no alert to show";
+
+    touchdown();
+    controller.render();
+    EXPECT_TRUE(controller.pill().panel().isVisible());
+    EXPECT_FALSE(windows.made.empty());
 }
 
 TEST_F(StatusControllerTest, ThePopoverOpensAtTheHeightOfGamesThatCameAfterStartup)

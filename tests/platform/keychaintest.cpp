@@ -2,12 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include <dlfcn.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 const QString service = u"app.quenzo.Quenzo.balldontlie"_s;
 const QString account = u"api-key"_s;
+
+/** Whether the process has libsecret loaded. */
+bool secretLibraryLoaded()
+{
+    void *handle = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_NOLOAD);
+    if (handle)
+        ::dlclose(handle);
+    return handle != nullptr;
+}
 
 } // namespace
 
@@ -23,6 +36,24 @@ TEST(Keychain, WithoutASessionBusThereIsNoPassword)
         qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
     else
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+// libsecret and the GIO it brings load with the first lookup, not with the program. Run in a
+// process of its own, where nothing has looked anything up yet.
+TEST(KeychainDeathTest, TheLibraryLoadsWithTheFirstLookup)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto lookUp = [] {
+        if (secretLibraryLoaded())
+            std::_Exit(2);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quenzo-test-bus");
+        const Keychain &keychain = Keychain::system();
+        if (secretLibraryLoaded())
+            std::_Exit(3);
+        (void)keychain.genericPassword(service, account);
+        std::_Exit(secretLibraryLoaded() ? 0 : 4);
+    };
+    EXPECT_EXIT(lookUp(), testing::ExitedWithCode(0), "");
 }
 
 // Run by CTest through secretservice.sh, which starts a private Secret Service holding

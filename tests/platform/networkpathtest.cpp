@@ -1,9 +1,11 @@
 #include "platform/networkpath.h"
 
 #include "support/networknamespace.h"
+#include "support/privatebus.h"
 #include "support/waituntil.h"
 
 #include <QCoreApplication>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QNetworkInformation>
 
@@ -139,3 +141,127 @@ INSTANTIATE_TEST_SUITE_P(
                   ipv4Path + Commands{{u"route"_s, u"add"_s, u"default"_s, u"dev"_s, u"lo"_s, u"metric"_s, u"500"_s}},
                   {{u"route"_s, u"del"_s, u"default"_s, u"via"_s, u"10.200.0.2"_s}}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// --- NetworkManager's state, where the routing table cannot be followed ---
+
+namespace {
+
+/** NetworkManager's State on a private bus, as the real one exports it. */
+class FakeNetworkManager : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.NetworkManager")
+    Q_PROPERTY(uint State READ state)
+
+public:
+    explicit FakeNetworkManager(uint state)
+        : m_state(state)
+    {
+    }
+
+    [[nodiscard]] uint state() const { return m_state; }
+
+private:
+    uint m_state;
+};
+
+/** What a NetworkManagerState reported, in order: "usable", "unusable" or "unavailable". */
+struct StateRecorder
+{
+    explicit StateRecorder(NetworkManagerState &state)
+    {
+        QObject::connect(&state, &NetworkManagerState::stateChanged,
+                         [this](bool usable) { seen << (usable ? u"usable"_s : u"unusable"_s); });
+        QObject::connect(&state, &NetworkManagerState::unavailable, [this] { seen << u"unavailable"_s; });
+    }
+
+    bool waitFor(qsizetype count) const
+    {
+        return waitUntil([&] { return seen.size() >= count; }, 3000);
+    }
+
+    QStringList seen;
+};
+
+void announceState(QDBusConnection &bus, uint state)
+{
+    QDBusMessage message = QDBusMessage::createSignal(u"/org/freedesktop/NetworkManager"_s,
+                                                      u"org.freedesktop.NetworkManager"_s, u"StateChanged"_s);
+    message << state;
+    ASSERT_TRUE(bus.send(message));
+}
+
+} // namespace
+
+struct NetworkManagerCase
+{
+    const char *name;
+    uint state;
+    bool usable;
+};
+
+class NetworkManagerStateUsable : public testing::TestWithParam<NetworkManagerCase>
+{
+};
+
+TEST_P(NetworkManagerStateUsable, OnlyADisconnectionIsUnusable)
+{
+    EXPECT_EQ(NetworkManagerState::isUsable(GetParam().state), GetParam().usable);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, NetworkManagerStateUsable,
+    testing::Values(NetworkManagerCase{"Unknown", 0, true}, NetworkManagerCase{"Asleep", 10, true},
+                    NetworkManagerCase{"Disconnected", 20, false}, NetworkManagerCase{"Disconnecting", 30, false},
+                    NetworkManagerCase{"Connecting", 40, true}, NetworkManagerCase{"ConnectedLocal", 50, true},
+                    NetworkManagerCase{"ConnectedSite", 60, true}, NetworkManagerCase{"ConnectedGlobal", 70, true}),
+    [](const testing::TestParamInfo<NetworkManagerCase> &info) { return std::string(info.param.name); });
+
+TEST(NetworkManagerState, ReadsTheStateThenFollowsNetworkManagersChanges)
+{
+    PrivateBus bus;
+    if (!bus.isUp())
+        GTEST_SKIP() << "no dbus-daemon to run a private bus";
+    QDBusConnection networkManager = bus.connect(u"networkmanager"_s);
+    FakeNetworkManager fake(20);
+    ASSERT_TRUE(networkManager.registerObject(u"/org/freedesktop/NetworkManager"_s, &fake,
+                                              QDBusConnection::ExportAllProperties));
+    ASSERT_TRUE(networkManager.registerService(u"org.freedesktop.NetworkManager"_s));
+    QDBusConnection impostor = bus.connect(u"impostor"_s);
+
+    NetworkManagerState state(bus.connect(u"system"_s));
+    StateRecorder recorder(state);
+    state.start();
+    EXPECT_TRUE(recorder.seen.isEmpty()) << "the state was waited for";
+    ASSERT_TRUE(recorder.waitFor(1));
+
+    announceState(impostor, 70);
+    // The bus delivers in order: a later, genuine signal shows the forged one was dropped.
+    announceState(networkManager, 70);
+    ASSERT_TRUE(recorder.waitFor(2));
+    announceState(networkManager, 30);
+    ASSERT_TRUE(recorder.waitFor(3));
+    EXPECT_EQ(recorder.seen, (QStringList{u"unusable"_s, u"usable"_s, u"unusable"_s}));
+}
+
+TEST(NetworkManagerState, WithoutNetworkManagerOnTheBusItIsUnavailable)
+{
+    PrivateBus bus;
+    if (!bus.isUp())
+        GTEST_SKIP() << "no dbus-daemon to run a private bus";
+    NetworkManagerState state(bus.connect(u"system"_s));
+    StateRecorder recorder(state);
+    state.start();
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_EQ(recorder.seen, QStringList{u"unavailable"_s});
+}
+
+TEST(NetworkManagerState, WithoutABusItIsUnavailable)
+{
+    NetworkManagerState state(QDBusConnection::connectToBus(u"unix:path=/nonexistent/quenzo-test-bus"_s, u"none"_s));
+    StateRecorder recorder(state);
+    state.start();
+    EXPECT_EQ(recorder.seen, QStringList{u"unavailable"_s});
+    QDBusConnection::disconnectFromBus(u"none"_s);
+}
+
+#include "networkpathtest.moc"
