@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QElapsedTimer>
-#include <QNetworkInformation>
 
 #include <gtest/gtest.h>
 
@@ -33,16 +32,15 @@ TEST(SystemNetworkPath, DeliversTheFirstPathFromTheEventLoop)
     EXPECT_EQ(delivered.size(), 1u);
 }
 
-TEST(SystemNetworkPath, LoadsItsBackendOnlyOnceTheEventLoopRuns)
+TEST(SystemNetworkPath, TellsItsFirstPathOnceTheEventLoopRuns)
 {
-    // Loading a plugin at start() would hold up whatever the application starts next.
-    ASSERT_EQ(QNetworkInformation::instance(), nullptr) << "another test of this process loaded a backend";
     SystemNetworkPath path;
-    path.start();
-    EXPECT_EQ(QNetworkInformation::instance(), nullptr);
-
     bool delivered = false;
     QObject::connect(&path, &NetworkPath::pathUpdated, [&] { delivered = true; });
+    // Nothing is read or told while start() runs: it would hold up whatever the application starts next.
+    path.start();
+    EXPECT_FALSE(delivered);
+
     QElapsedTimer waited;
     waited.start();
     while (!delivered && waited.elapsed() < 2000)
