@@ -53,6 +53,7 @@ private:
     ViewServices m_services;
     bool m_picking = false;
     bool m_settings = false;
+    bool m_settingsFromPicker = false;
     std::optional<QString> m_charted;
     PopoverLogic::Screen m_screen = PopoverLogic::Screen::Scores;
     ScoresScreen *m_scores;
