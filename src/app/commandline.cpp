@@ -43,7 +43,7 @@ Environment:
                        web server's CGI programs let any client set it)
   https_proxy, HTTPS_PROXY
                        the proxy for https addresses
-  all_proxy, ALL_PROXY the proxy where the two above are not set
+  all_proxy, ALL_PROXY the proxy for addresses whose variable above is unset
   no_proxy, NO_PROXY   hosts reached without a proxy, separated by commas:
                        names (with their subdomains), addresses, address
                        ranges such as 10.0.0.0/8, or * for all
