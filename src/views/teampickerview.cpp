@@ -128,8 +128,8 @@ QWidget *TeamPickerView::buildHeader()
     connect(m_done, &QPushButton::clicked, this, &TeamPickerView::done);
     row->addWidget(m_done);
 
-    // Where Done will be, small, so the first screen reads as a question: with the team list
-    // out of reach (offline, say) they are the ways to "Open at login" and out.
+    // Where Done will be, small, so the screen still reads as a question to answer. With the
+    // team list out of reach (offline, say) they are the ways to "Open at login" and out.
     const Color secondary = Color::semantic(Color::Role::SecondaryLabel);
     auto *gear = new SymbolButton(u"gearshape"_s, Fonts::caption.pixelSize, secondary, header);
     gear->setObjectName(u"settings"_s);

@@ -67,7 +67,7 @@ private:
 
     TextLabel *m_title = nullptr;
     QPushButton *m_done = nullptr;
-    /** The ways to the settings and out while nothing is followed, and the scores with them. */
+    /** The ways to the settings and out, shown while nothing is followed. */
     QWidget *m_gear = nullptr;
     QWidget *m_quit = nullptr;
     QWidget *m_strip = nullptr;
