@@ -85,8 +85,9 @@ TEST(CommandLine, HelpNamesTheDebugSwitchAndTheProxyVariablesTheSessionReads)
         EXPECT_TRUE(help.contains(name)) << name.toStdString();
     // The upper-case form of http_proxy is named only as the one that is not read.
     for (const QString &line : help.split(u'\n')) {
-        if (line.contains(u"HTTP_PROXY"_s))
+        if (line.contains(u"HTTP_PROXY"_s)) {
             EXPECT_TRUE(line.contains(u"HTTP_PROXY is not read"_s)) << line.toStdString();
+        }
     }
 }
 
