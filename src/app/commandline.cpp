@@ -10,12 +10,12 @@ namespace {
 
 QString help()
 {
-    return uR"(Usage: quenzo [--balldontlie]
+    return uR"(Usage: quenzo [--balldontlie] [--version] [-h | --help]
 
 Quenzo follows live sports for the teams and leagues you pick: the current game
-in a small status item at the top of the screen, alerts on scores, turnovers and
-period breaks, and a popover with the day's games, win odds, a team picker and
-settings.
+in a small status item at the top of the screen, alerts on scores, turnovers
+and period breaks, and a popover with the day's games, win odds, a team picker
+and settings.
 
 Options:
   --balldontlie   NFL and NBA scores from the balldontlie API instead of ESPN
@@ -25,8 +25,8 @@ Options:
 
 Environment:
   BALLDONTLIE_API_KEY  the balldontlie API key; without it, the one stored with
-                         secret-tool store --label=Quenzo \
-                           service app.quenzo.Quenzo.balldontlie account api-key
+                         secret-tool store --label=Quenzo service \
+                           app.quenzo.Quenzo.balldontlie account api-key
   BALLDONTLIE_RPM_NFL  with --balldontlie, the most requests a minute for NFL
                        scores (default 5)
   BALLDONTLIE_RPM_NBA  with --balldontlie, the most requests a minute for NBA
@@ -38,6 +38,15 @@ Environment:
                        XDG_CONFIG_HOME is not set)
   QUENZO_LOG_STDERR    1: copy the log, which goes to the systemd journal, to
                        stderr as well (it is copied when stderr is a terminal)
+  QUENZO_DEBUG         any value but empty: write debug lines to the log too
+  http_proxy           the proxy for http addresses (HTTP_PROXY is not read: a
+                       web server's CGI programs let any client set it)
+  https_proxy, HTTPS_PROXY
+                       the proxy for https addresses
+  all_proxy, ALL_PROXY the proxy for addresses whose variable above is unset
+  no_proxy, NO_PROXY   hosts reached without a proxy, separated by commas:
+                       names (with their subdomains), addresses, address
+                       ranges such as 10.0.0.0/8, or * for all
 )"_s;
 }
 

@@ -15,6 +15,12 @@ function(quenzo_install_path result folder)
 endfunction()
 
 quenzo_install_path(bindir "${QUENZO_BINDIR}")
+# A prefix given as "<folder>/../other" names the folder the files went to in words that
+# break when <folder> is renamed: the entry names that folder itself. The program is in
+# place by now, so the path is resolved as the system resolves it.
+if("/${bindir}/" MATCHES "/\\.\\.?/")
+  file(REAL_PATH "${bindir}" bindir)
+endif()
 quenzo_install_path(datadir "${QUENZO_DATADIR}")
 
 # One quoted argument: inside the quotes '"', '`', '$' and '\' take a backslash, and '%' is

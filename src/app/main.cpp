@@ -23,6 +23,12 @@ int main(int argc, char *argv[])
         std::fputs(answer->toUtf8().constData(), stdout);
         return 0;
     }
+    // A start that cannot show itself ends here, before the lock below writes anything.
+    if (const std::optional<QByteArray> platform = WindowSystem::platformFor(QProcessEnvironment::systemEnvironment()))
+        qputenv("QT_QPA_PLATFORM", *platform);
+    if (!WindowSystem::reachesDisplay(argc, argv))
+        return 1;
+
     // Two copies would each rewrite the settings over the other's and stack their status
     // items; the second leaves before it touches either. The lock lives until main returns.
     const InstanceLock lock = InstanceLock::acquire(InstanceLock::runtimeFolder(), UserDefaults::standardFolder());
@@ -32,11 +38,6 @@ int main(int argc, char *argv[])
     }
     if (lock.outcome() == InstanceLock::Outcome::Unavailable)
         Log::debug("no one-copy lock (%{public}s): %{public}s", lock.path(), lock.reason());
-
-    if (const std::optional<QByteArray> platform = WindowSystem::platformFor(QProcessEnvironment::systemEnvironment()))
-        qputenv("QT_QPA_PLATFORM", *platform);
-    if (!WindowSystem::reachesDisplay(argc, argv))
-        return 1;
 
     QApplication app(argc, argv);
     // An accessory: no main window, and no window of ours (the popover above all) ends the run when closed.

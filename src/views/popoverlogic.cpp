@@ -6,9 +6,13 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace PopoverLogic {
 
-Screen screen(bool picking, bool settings, bool followsTeams, bool followsLeagues)
+Screen screen(bool picking, bool settings, bool followsTeams, bool followsLeagues, bool settingsFromPicker)
 {
-    if (picking || (!followsTeams && !followsLeagues))
+    if (picking)
+        return Screen::TeamPicker;
+    if (settingsFromPicker)
+        return Screen::Settings;
+    if (!followsTeams && !followsLeagues)
         return Screen::TeamPicker;
     if (settings)
         return Screen::Settings;

@@ -20,9 +20,11 @@ enum class Screen { TeamPicker, Settings, Scores };
 
 /**
  * The picker while it was opened or while nothing is followed at all, else the settings
- * while opened, else the scores.
+ * while opened, else the scores. `settingsFromPicker`: the picker's own way to the settings,
+ * offered while nothing is followed, was taken; they show until their Done.
  */
-[[nodiscard]] Screen screen(bool picking, bool settings, bool followsTeams, bool followsLeagues);
+[[nodiscard]] Screen screen(bool picking, bool settings, bool followsTeams, bool followsLeagues,
+                            bool settingsFromPicker = false);
 
 /**
  * The time from `since` to `now` in its largest whole unit: "12 sec", "5 min", "1 hr",

@@ -58,6 +58,7 @@ void PopoverView::setPicking(bool picking)
 void PopoverView::setSettings(bool settings)
 {
     m_settings = settings;
+    m_settingsFromPicker = m_settingsFromPicker && settings;
     showScreen();
 }
 
@@ -73,7 +74,8 @@ void PopoverView::toggleChart(const QString &gameId)
 void PopoverView::showScreen()
 {
     const PopoverLogic::Screen screen =
-        PopoverLogic::screen(m_picking, m_settings, !m_model.followed().empty(), !m_model.followedLeagues().empty());
+        PopoverLogic::screen(m_picking, m_settings, !m_model.followed().empty(), !m_model.followedLeagues().empty(),
+                             m_settingsFromPicker);
     const PopoverLogic::Screen previous = m_screen;
     m_screen = screen;
     // The control that led off the scores takes the keyboard back when they return.
@@ -87,6 +89,12 @@ void PopoverView::showScreen()
     if (screen == PopoverLogic::Screen::TeamPicker && !m_picker) {
         auto *picker = new TeamPickerView(m_model, m_services, this);
         connect(picker, &TeamPickerView::done, this, [this] { setPicking(false); });
+        // Offered only while nothing is followed; the settings' Done comes back to the picker.
+        connect(picker, &TeamPickerView::settingsRequested, this, [this] {
+            m_picking = false;
+            m_settingsFromPicker = true;
+            setSettings(true);
+        });
         m_picker = picker;
         screens->addWidget(m_picker);
     } else if (screen != PopoverLogic::Screen::TeamPicker && m_picker) {

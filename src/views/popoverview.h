@@ -56,6 +56,7 @@ private:
     int m_room = QWIDGETSIZE_MAX;
     bool m_picking = false;
     bool m_settings = false;
+    bool m_settingsFromPicker = false;
     std::optional<QString> m_charted;
     PopoverLogic::Screen m_screen = PopoverLogic::Screen::Scores;
     ScoresScreen *m_scores;

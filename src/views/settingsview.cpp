@@ -199,7 +199,7 @@ QWidget *SettingsView::buildControl(const Row &row)
         check->setMinimumWidth(std::max(checkingWidth, check->sizeHint().width()));
         // A check can take seconds: while one runs the button says so and starts no other. The
         // updater shows its answer before it can check again, so the label lasts until then.
-        const auto showState = [this, check](bool canCheck) {
+        const auto showState = [check](bool canCheck) {
             check->setEnabled(canCheck);
             check->setText(canCheck ? tr("Check Now") : tr("Checking\u2026"));
         };

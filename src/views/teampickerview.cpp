@@ -3,6 +3,7 @@
 #include "services/scoremodel.h"
 #include "views/pickercontent.h"
 #include "views/pickerwidgets.h"
+#include "views/symbolbutton.h"
 #include "views/viewwidgets.h"
 
 #include <QButtonGroup>
@@ -111,6 +112,22 @@ QWidget *TeamPickerView::buildHeader()
     m_done->setDefault(true);
     connect(m_done, &QPushButton::clicked, this, &TeamPickerView::done);
     row->addWidget(m_done);
+
+    // Where Done will be, small, so the screen still reads as a question to answer. With the
+    // team list out of reach (offline, say) they are the ways to "Open at login" and out.
+    const Color secondary = Color::semantic(Color::Role::SecondaryLabel);
+    auto *gear = new SymbolButton(u"gearshape"_s, Fonts::caption.pixelSize, secondary, header);
+    gear->setObjectName(u"settings"_s);
+    gear->setToolTip(tr("Settings"));
+    gear->setAccessibleName(tr("Settings"));
+    auto *quit = new TextButton(tr("Quit"), Fonts::caption, secondary, header);
+    quit->setObjectName(u"quit"_s);
+    connect(gear, &QAbstractButton::clicked, this, &TeamPickerView::settingsRequested);
+    connect(quit, &QAbstractButton::clicked, this, [] { QCoreApplication::quit(); });
+    row->addWidget(gear, 0, Qt::AlignVCenter);
+    row->addWidget(quit, 0, Qt::AlignVCenter);
+    m_gear = gear;
+    m_quit = quit;
     return header;
 }
 
@@ -240,6 +257,8 @@ void TeamPickerView::showFollowed()
     const bool anything = PickerContent::isAnythingFollowed(m_model.followed(), m_model.followedLeagues());
     m_title->setText(PickerContent::title(anything));
     m_done->setVisible(anything);
+    m_gear->setVisible(!anything);
+    m_quit->setVisible(!anything);
     m_strip->setVisible(anything);
     showChips();
     showMarks();
@@ -334,7 +353,7 @@ bool TeamPickerView::eventFilter(QObject *watched, QEvent *event)
 bool TeamPickerView::focusNextPrevChild(bool next)
 {
     // Chips and rows are made again as the follows and the list change: the order is taken now.
-    std::vector<QWidget *> controls{m_done};
+    std::vector<QWidget *> controls{m_done, m_gear, m_quit};
     const QLayout *chips = m_chips->layout();
     for (int i = 0; i < chips->count(); ++i)
         controls.push_back(chips->itemAt(i)->widget());

@@ -40,6 +40,8 @@ public:
 Q_SIGNALS:
     /** "Done" was pressed: back to the scores. */
     void done();
+    /** The gear, shown while nothing is followed, was clicked. */
+    void settingsRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -68,6 +70,9 @@ private:
 
     TextLabel *m_title = nullptr;
     QPushButton *m_done = nullptr;
+    /** The ways to the settings and out, shown while nothing is followed. */
+    QWidget *m_gear = nullptr;
+    QWidget *m_quit = nullptr;
     QWidget *m_strip = nullptr;
     QScrollArea *m_stripArea = nullptr;
     QWidget *m_chips = nullptr;

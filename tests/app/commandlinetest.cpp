@@ -77,12 +77,33 @@ TEST(CommandLine, HelpNamesTheOptionsAndTheEnvironment)
     EXPECT_TRUE(help.contains(u"$XDG_CONFIG_HOME/quenzo"_s)) << help.toStdString();
 }
 
+TEST(CommandLine, HelpNamesTheDebugSwitchAndTheProxyVariablesTheSessionReads)
+{
+    const QString help = CommandLine::immediateAnswer({u"quenzo"_s, u"--help"_s}, s_bundle).value_or(QString());
+    for (const QString &name : {u"QUENZO_DEBUG"_s, u"http_proxy"_s, u"https_proxy"_s, u"HTTPS_PROXY"_s, u"all_proxy"_s,
+                                u"ALL_PROXY"_s, u"no_proxy"_s, u"NO_PROXY"_s})
+        EXPECT_TRUE(help.contains(name)) << name.toStdString();
+    // The upper-case form of http_proxy is named only as the one that is not read.
+    for (const QString &line : help.split(u'\n')) {
+        if (line.contains(u"HTTP_PROXY"_s)) {
+            EXPECT_TRUE(line.contains(u"HTTP_PROXY is not read"_s)) << line.toStdString();
+        }
+    }
+}
+
+TEST(CommandLine, HelpsUsageLineShowsEveryOption)
+{
+    const QString help = CommandLine::immediateAnswer({u"quenzo"_s, u"--help"_s}, s_bundle).value_or(QString());
+    EXPECT_EQ(help.section(u'\n', 0, 0), u"Usage: quenzo [--balldontlie] [--version] [-h | --help]"_s);
+}
+
 TEST(CommandLine, HelpFitsAnEightyColumnTerminal)
 {
     const QString help = CommandLine::immediateAnswer({u"quenzo"_s, u"--help"_s}, s_bundle).value_or(QString());
     ASSERT_FALSE(help.isEmpty());
+    // A line of 80 wraps on some terminals, which put the cursor on the next line after it.
     for (const QString &line : help.split(u'\n'))
-        EXPECT_LE(line.size(), 80) << line.toStdString();
+        EXPECT_LE(line.size(), 79) << line.toStdString();
 }
 
 TEST(CommandLine, HelpsSecretToolLinePastesAsTheCommandThatStoresTheKey)

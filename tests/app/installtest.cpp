@@ -94,3 +94,28 @@ TEST_F(Install, TheMenuEntryIsCleanForTheDesktopEntryValidator)
     EXPECT_EQ(verdict->exitCode, 0);
     EXPECT_EQ(verdict->output, QString()) << verdict->output.toStdString();
 }
+
+TEST(InstallUnderADottedPrefix, TheMenuEntryNamesTheFolderItself)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    // As `scripts/install ../apps` from ~/work would give it.
+    ASSERT_TRUE(QDir(root.path()).mkpath(u"work"_s));
+    const QString prefix = root.filePath(u"work/../apps"_s);
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(QUENZO_CMAKE_COMMAND), {u"--install"_s, QStringLiteral(QUENZO_BUILD_DIR), u"--prefix"_s, prefix});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+
+    QFile entry(root.filePath(u"apps/share/applications/app.quenzo.Quenzo.desktop"_s));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QStringList exec = DesktopEntry::execArguments(DesktopEntry::keys(entry.readAll()).value(u"Exec"_s));
+    const QString program = QFileInfo(root.filePath(u"apps/bin/quenzo"_s)).canonicalFilePath();
+    ASSERT_FALSE(program.isEmpty());
+    EXPECT_EQ(exec, QStringList{program});
+    // The folder the prefix went through is renamed: the entry still finds the program.
+    ASSERT_TRUE(QDir(root.path()).rename(u"work"_s, u"work-old"_s));
+    ASSERT_FALSE(exec.isEmpty());
+    EXPECT_TRUE(QFileInfo(exec.first()).isExecutable()) << exec.first().toStdString();
+}

@@ -4,7 +4,10 @@
 #include "support/fixtureserver.h"
 #include "support/printers.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -85,3 +88,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, WithoutADisplay,
         NoDisplayCase{"LogNotOnStderr", u":unused"_s, {}, false,
                       u"Quenzo needs a graphical session: cannot connect to the display :unused (DISPLAY)"_s}),
     [](const testing::TestParamInfo<NoDisplayCase> &info) { return std::string(info.param.name); });
+
+namespace {
+
+/** Every file and folder under `root`, relative to it. */
+QStringList tree(const QString &root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out.append(QDir(root).relativeFilePath(it.next()));
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+TEST(AFailedStart, WritesNothingBeforeTheAppCouldRun)
+{
+    FixtureServer server;
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment = appEnvironment(home, server);
+    environment.remove(u"QT_QPA_PLATFORM"_s);
+    // A first start outside a login session: the settings and the one-copy lock would both go
+    // to ~/.config/quenzo.
+    for (const QString &name : {u"XDG_RUNTIME_DIR"_s, u"XDG_CONFIG_HOME"_s, u"QUENZO_CONFIG_DIR"_s})
+        environment.remove(name);
+    const QStringList before = tree(home.path());
+
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.start(QStringLiteral(QUENZO_EXECUTABLE), {});
+    ASSERT_TRUE(app.waitForFinished(15000)) << "the app kept running";
+    EXPECT_EQ(app.exitCode(), 1);
+    EXPECT_EQ(tree(home.path()), before);
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(u".config/quenzo"_s)));
+}

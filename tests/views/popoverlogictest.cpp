@@ -37,6 +37,8 @@ struct ScreenCase
     bool followsTeams;
     bool followsLeagues;
     Screen expected;
+    /** The picker's gear opened the settings. */
+    bool settingsFromPicker = false;
 };
 QUENZO_PRINT_CASE_BY_NAME(ScreenCase)
 
@@ -47,7 +49,7 @@ class ScreenChoice : public testing::TestWithParam<ScreenCase>
 TEST_P(ScreenChoice, FirstMatchWins)
 {
     const ScreenCase &c = GetParam();
-    EXPECT_EQ(PopoverLogic::screen(c.picking, c.settings, c.followsTeams, c.followsLeagues), c.expected);
+    EXPECT_EQ(PopoverLogic::screen(c.picking, c.settings, c.followsTeams, c.followsLeagues, c.settingsFromPicker), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,7 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ScreenCase{"SettingsWithATeam", false, true, true, false, Screen::Settings},
                     ScreenCase{"SettingsWithOnlyALeague", false, true, false, true, Screen::Settings},
                     ScreenCase{"ScoresWithATeam", false, false, true, false, Screen::Scores},
-                    ScreenCase{"ScoresWithOnlyALeague", false, false, false, true, Screen::Scores}),
+                    ScreenCase{"ScoresWithOnlyALeague", false, false, false, true, Screen::Scores},
+                    // The way out of a first screen whose teams cannot load.
+                    ScreenCase{"SettingsFromThePickerWithNothingFollowed", false, true, false, false, Screen::Settings, true},
+                    ScreenCase{"SettingsFromThePickerOnceSomethingIsFollowed", false, true, true, false, Screen::Settings, true},
+                    ScreenCase{"PickingBeatsSettingsFromThePicker", true, true, false, false, Screen::TeamPicker, true}),
     [](const testing::TestParamInfo<ScreenCase> &info) { return std::string(info.param.name); });
 
 // The relative elapsed time

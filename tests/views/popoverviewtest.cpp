@@ -347,6 +347,29 @@ TEST_F(PopoverViewTest, ScreensFollowThePickerTheSettingsAndWhatIsFollowed)
     EXPECT_TRUE(part(*view, u"gameList"_s)->isVisible());
 }
 
+TEST_F(PopoverViewTest, WithNothingFollowedThePickersGearOpensTheSettingsWhoseDoneComesBack)
+{
+    source.setTeams(u"nfl"_s, UrlError::make(UrlError::Code::CannotConnect, u"offline"_s));
+    model.setFollowed({});
+    auto view = showPopover();
+    ASSERT_EQ(view->screen(), Screen::TeamPicker);
+    ASSERT_TRUE(waitUntil([&] { return findByText<QLabel>(*view, u"Couldn't load teams."_s) != nullptr; }));
+
+    click(*part(*view->findChild<TeamPickerView *>(), u"settings"_s));
+    EXPECT_EQ(view->screen(), Screen::Settings);
+    EXPECT_EQ(view->findChild<TeamPickerView *>(), nullptr);
+    auto *settings = view->findChild<SettingsView *>();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_NE(findByText<QAbstractButton>(*settings, u"Quit Quenzo"_s), nullptr);
+
+    click(*findButton(*settings, u"Done"_s));
+    EXPECT_EQ(view->screen(), Screen::TeamPicker);
+    EXPECT_EQ(view->findChild<SettingsView *>(), nullptr);
+    ASSERT_NE(view->findChild<TeamPickerView *>(), nullptr);
+    EXPECT_TRUE(view->findChild<TeamPickerView *>()->isVisible());
+}
+
 TEST_F(PopoverViewTest, TeamsOpensThePickerUntilItsDone)
 {
     auto view = showPopover();

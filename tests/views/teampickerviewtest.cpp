@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QToolButton>
 
@@ -218,6 +219,63 @@ TEST_F(TeamPickerViewTest, AFailedLoadSaysSoWithoutTheLeagueRowAndLoadsAgainLate
     findByText<QToolButton>(*view, u"NFL"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return shownTeams(*view).size() == builtIn(u"nfl"_s).size(); }));
     EXPECT_TRUE(visibleMessage(*view).isEmpty());
+}
+
+TEST_F(TeamPickerViewTest, WithNothingFollowedSmallWaysLeadToTheSettingsAndOutEvenWhenTheTeamsCannotLoad)
+{
+    source.setTeams(u"nfl"_s, UrlError::make(UrlError::Code::CannotConnect, u"offline"_s));
+    auto view = make();
+    ASSERT_TRUE(waitUntil([&] { return !visibleMessage(*view).isEmpty(); }));
+    EXPECT_EQ(visibleMessage(*view), u"Couldn't load teams."_s);
+    EXPECT_EQ(title(*view), u"Pick teams or leagues"_s);
+    EXPECT_FALSE(findButton(*view, u"Done"_s)->isVisible());
+
+    auto *gear = view->findChild<QAbstractButton *>(u"settings"_s);
+    auto *quit = view->findChild<QAbstractButton *>(u"quit"_s);
+    ASSERT_NE(gear, nullptr);
+    ASSERT_NE(quit, nullptr);
+    EXPECT_TRUE(gear->isVisible());
+    EXPECT_TRUE(quit->isVisible());
+    EXPECT_EQ(gear->accessibleName(), u"Settings"_s);
+    EXPECT_EQ(quit->text(), u"Quit"_s);
+    // Small: in the header's trailing corner, lower than its title, in the caption's size.
+    const QLabel *heading = findByText<QLabel>(*view, u"Pick teams or leagues"_s);
+    ASSERT_NE(heading, nullptr);
+    for (const QWidget *way : {static_cast<QWidget *>(gear), static_cast<QWidget *>(quit)}) {
+        EXPECT_LE(way->height(), heading->height());
+        EXPECT_GT(way->mapTo(view.get(), QPoint()).x(), heading->mapTo(view.get(), QPoint()).x() + heading->width());
+        EXPECT_LT(way->mapTo(view.get(), QPoint()).y(), view->findChild<QLineEdit *>()->mapTo(view.get(), QPoint()).y());
+    }
+    EXPECT_EQ(quit->font().pixelSize(), 10);
+    EXPECT_LE(gear->height(), quit->height());
+    EXPECT_LT(gear->mapTo(view.get(), QPoint()).x(), quit->mapTo(view.get(), QPoint()).x());
+    saveScreenshot(*view, u"picker-offline"_s);
+
+    int settings = 0;
+    QObject::connect(view.get(), &TeamPickerView::settingsRequested, view.get(), [&settings] { ++settings; });
+    gear->click();
+    EXPECT_EQ(settings, 1);
+
+    // Quit ends the application's event loop.
+    QTimer::singleShot(0, quit, &QAbstractButton::click);
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(2); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+TEST_F(TeamPickerViewTest, OnceSomethingIsFollowedDoneTakesThePlaceOfTheWaysOut)
+{
+    source.setTeams(u"nfl"_s, builtIn(u"nfl"_s));
+    auto view = make();
+    ASSERT_TRUE(waitUntil([&] { return !shownTeams(*view).empty(); }));
+    leagueRow(*view)->click();
+
+    EXPECT_TRUE(findButton(*view, u"Done"_s)->isVisible());
+    EXPECT_FALSE(view->findChild<QWidget *>(u"settings"_s)->isVisible());
+    EXPECT_FALSE(view->findChild<QWidget *>(u"quit"_s)->isVisible());
+    model.toggle(nfl());
+    EXPECT_FALSE(findButton(*view, u"Done"_s)->isVisible());
+    EXPECT_TRUE(view->findChild<QWidget *>(u"settings"_s)->isVisible());
+    EXPECT_TRUE(view->findChild<QWidget *>(u"quit"_s)->isVisible());
 }
 
 TEST_F(TeamPickerViewTest, SearchFiltersTheRowsAndHidesTheLeagueRow)
