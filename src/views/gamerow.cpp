@@ -64,15 +64,6 @@ QSpacerItem *flexibleSpace(int minimum, int spacing)
     return new QSpacerItem(minimum + spacing, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
 }
 
-/** Return and Enter press a focused control as Space does. */
-bool pressesOnReturn(QKeyEvent *event, QAbstractButton &button)
-{
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
-        return false;
-    button.click();
-    return true;
-}
-
 } // namespace
 
 namespace GameRowParts {

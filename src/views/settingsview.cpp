@@ -5,6 +5,7 @@
 #include "services/updater.h"
 #include "views/viewwidgets.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -14,6 +15,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using SettingsContent::Control;
@@ -52,6 +55,60 @@ Color secondary()
 {
     return Color::semantic(Color::Role::SecondaryLabel);
 }
+
+/**
+ * The menu of rotation intervals. An open drop-down keeps its keys: Return only chooses and
+ * Esc only closes it, neither reaching the screen's Done nor the popover.
+ */
+class RotationMenu : public QComboBox
+{
+public:
+    explicit RotationMenu(QWidget *parent) : QComboBox(parent) { }
+
+    void showPopup() override
+    {
+        QComboBox::showPopup();
+        if (!m_watching) {
+            view()->installEventFilter(this);
+            m_watching = true;
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Qt's drop-down chooses and closes on the key's shortcut check; the key itself then
+        // comes to the menu, now closed, which hands Return and Esc on as a closed menu does.
+        if (watched == view() && event->type() == QEvent::ShortcutOverride && view()->isVisible()) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape)
+                m_closingKey = key->key();
+        }
+        return QComboBox::eventFilter(watched, event);
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // The press of that key comes next, maybe a while after its shortcut check.
+        if (std::exchange(m_closingKey, std::nullopt) == event->key()) {
+            event->accept();
+            return;
+        }
+        QComboBox::keyPressEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        // Its press went elsewhere.
+        m_closingKey.reset();
+        QComboBox::focusOutEvent(event);
+    }
+
+private:
+    bool m_watching = false;
+    /** The key that closed the drop-down, whose press has yet to come. */
+    std::optional<int> m_closingKey;
+};
 
 } // namespace
 
@@ -171,7 +228,7 @@ QWidget *SettingsView::buildRow(const Row &row)
 QWidget *SettingsView::buildControl(const Row &row)
 {
     if (row.control == Control::RotationMenu) {
-        m_rotation = new QComboBox(this);
+        m_rotation = new RotationMenu(this);
         m_rotation->setFont(Fonts::qfont(s_smallControlFont));
         m_rotation->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         m_rotation->setAccessibleName(row.title);
