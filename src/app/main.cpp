@@ -39,6 +39,8 @@ int main(int argc, char *argv[])
         return 1;
 
     QApplication app(argc, argv);
+    // The name people know it by, for assistive tools; the executable's stays the program's.
+    QGuiApplication::setApplicationDisplayName(u"Quenzo"_s);
     // An accessory: no main window, and no window of ours (the popover above all) ends the run when closed.
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt has taken its own arguments (-platform, -style, ...) out of these.

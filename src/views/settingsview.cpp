@@ -6,6 +6,8 @@
 #include "views/viewwidgets.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -110,6 +112,57 @@ private:
     std::optional<int> m_closingKey;
 };
 
+/**
+ * What assistive tools read of a menu: named by its label, as every control is, with the
+ * entry it shows as its value. Qt names a menu by its entry on Linux.
+ */
+class MenuAccessible : public QAccessibleWidget
+{
+public:
+    explicit MenuAccessible(QComboBox *menu) : QAccessibleWidget(menu, QAccessible::ComboBox) { }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return menu()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+
+    // The drop-down's list, with the entries to choose from.
+    int childCount() const override { return 1; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(menu()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child->object() == menu()->view() ? 0 : -1;
+    }
+
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString &actionName) override
+    {
+        if (actionName != showMenuAction() && actionName != pressAction())
+            return;
+        if (menu()->view()->isVisible())
+            menu()->hidePopup();
+        else
+            menu()->showPopup();
+    }
+
+private:
+    QComboBox *menu() const { return static_cast<QComboBox *>(widget()); }
+};
+
+QAccessibleInterface *menuFactory(const QString &className, QObject *object)
+{
+    if (className == "QComboBox"_L1) {
+        if (auto *menu = dynamic_cast<RotationMenu *>(object))
+            return new MenuAccessible(menu);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 SettingsView::SettingsView(ScoreModel &model, ViewServices services, QWidget *parent)
@@ -118,6 +171,9 @@ SettingsView::SettingsView(ScoreModel &model, ViewServices services, QWidget *pa
     , m_services(std::move(services))
     , m_updater(m_services.updater ? *m_services.updater : Updater::shared())
 {
+    // Qt keeps one interface per widget from the first time it is asked for.
+    static const bool accessible = (QAccessible::installFactory(menuFactory), true);
+    Q_UNUSED(accessible);
     m_login = SettingsContent::loginState(m_services.login);
     if (UpdaterController *controller = m_updater.controller())
         m_autoUpdate = controller->automaticallyChecksForUpdates();
@@ -265,8 +321,10 @@ QWidget *SettingsView::buildControl(const Row &row)
     }
 
     auto *toggle = new SwitchButton(this);
-    // The row's title is the switch's label, hidden but read out.
+    // The row's title is the switch's label, hidden but read out, and its detail says more.
     toggle->setAccessibleName(row.title);
+    if (row.detail)
+        toggle->setAccessibleDescription(*row.detail);
     switch (row.kind) {
     case RowKind::OpenAtLogin:
         m_loginSwitch = toggle;

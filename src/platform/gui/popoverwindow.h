@@ -55,6 +55,7 @@ public:
     [[nodiscard]] static QPoint placement(const QRect &anchor, const QSize &size, const QRect &bounds);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -67,4 +68,7 @@ private:
     QRect m_anchor;
     /** What had the keyboard focus when the popover closed; it gets it back when it opens. */
     QPointer<QWidget> m_focused;
+    /** Assistive tools were told that the popover, just opened, is active. */
+    bool m_activationTold = false;
+    bool m_watchesActivation = false;
 };
