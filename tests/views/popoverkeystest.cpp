@@ -3,14 +3,11 @@
 // the list.
 
 #include "platform/gui/popoverwindow.h"
-#include "views/gamelistview.h"
-#include "views/gamerow.h"
 #include "views/pickerwidgets.h"
 #include "views/popoverview.h"
 #include "views/settingsview.h"
 #include "views/viewfixture.h"
 #include "views/viewtesting.h"
-#include "views/viewwidgets.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -19,7 +16,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QToolButton>
 #include <QWindow>
 
 #include <gtest/gtest.h>
