@@ -40,6 +40,8 @@ int main(int argc, char *argv[])
         Log::debug("no one-copy lock (%{public}s): %{public}s", lock.path(), lock.reason());
 
     QApplication app(argc, argv);
+    // The name people know it by, for assistive tools; the executable's stays the program's.
+    QGuiApplication::setApplicationDisplayName(u"Quenzo"_s);
     // An accessory: no main window, and no window of ours (the popover above all) ends the run when closed.
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt has taken its own arguments (-platform, -style, ...) out of these.

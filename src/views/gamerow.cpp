@@ -64,15 +64,6 @@ QSpacerItem *flexibleSpace(int minimum, int spacing)
     return new QSpacerItem(minimum + spacing, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
 }
 
-/** Return and Enter press a focused control as Space does. */
-bool pressesOnReturn(QKeyEvent *event, QAbstractButton &button)
-{
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
-        return false;
-    button.click();
-    return true;
-}
-
 } // namespace
 
 namespace GameRowParts {
@@ -301,6 +292,26 @@ public:
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
+    GameRowLogic::Action action() const { return m_action; }
+    bool isExpanded() const { return m_expanded; }
+
+    /** What a press does, and whether the chart it opens is open; assistive tools are told of a chart opening or closing. */
+    void setAction(GameRowLogic::Action action, bool expanded)
+    {
+        expanded = expanded && action == GameRowLogic::Action::ToggleChart;
+        const bool toggled = action == m_action && expanded != m_expanded;
+        m_action = action;
+        m_expanded = expanded;
+        // Qt's bridge to the desktop bus passes few state changes on; the description tells too.
+        if (toggled) {
+            QAccessible::State changed;
+            changed.expanded = true;
+            changed.collapsed = true;
+            QAccessibleStateChangeEvent event(this, changed);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override { }
     void keyPressEvent(QKeyEvent *event) override
@@ -318,30 +329,57 @@ protected:
         QAbstractButton::focusOutEvent(event);
         parentWidget()->update();
     }
+
+private:
+    GameRowLogic::Action m_action = GameRowLogic::Action::Nothing;
+    bool m_expanded = false;
 };
 
 /**
- * What assistive tools read of a row: one button named for the whole game. The teams, scores
- * and status inside it are that name's parts, not things of their own to read again.
+ * What assistive tools read of a row: one button named for the whole game, which opens its
+ * chart or its page, and says whether its chart is open. A row that does nothing is text.
+ * The teams, scores and status inside it are that name's parts, not things of their own to
+ * read again.
  */
 class RowAccessible : public QAccessibleWidget
 {
 public:
     explicit RowAccessible(RowButton *button) : QAccessibleWidget(button, QAccessible::Button) { }
 
+    QAccessible::Role role() const override { return pressable() ? QAccessible::Button : QAccessible::StaticText; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (button()->action() == GameRowLogic::Action::ToggleChart) {
+            state.expandable = true;
+            state.expanded = button()->isExpanded();
+            state.collapsed = !button()->isExpanded();
+        }
+        return state;
+    }
+
     int childCount() const override { return 0; }
     QAccessibleInterface *child(int) const override { return nullptr; }
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
 
-    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    QStringList actionNames() const override
+    {
+        return pressable() ? QStringList{pressAction()} + QAccessibleWidget::actionNames() : QStringList();
+    }
     void doAction(const QString &actionName) override
     {
+        if (!pressable())
+            return;
         if (actionName == pressAction())
-            static_cast<RowButton *>(widget())->click();
+            button()->click();
         else
             QAccessibleWidget::doAction(actionName);
     }
+
+private:
+    RowButton *button() const { return static_cast<RowButton *>(widget()); }
+    bool pressable() const { return button()->action() != GameRowLogic::Action::Nothing; }
 };
 
 QAccessibleInterface *rowFactory(const QString &className, QObject *object)
@@ -524,10 +562,16 @@ void GameRow::refreshAlert()
 void GameRow::refreshClick()
 {
     // A row with nothing to do lets clicks through, shows no tooltip and is no stop for Tab.
-    const bool idle = GameRowLogic::action(hasOdds(), m_game) == GameRowLogic::Action::Nothing;
+    const GameRowLogic::Action action = GameRowLogic::action(hasOdds(), m_game);
+    const bool idle = action == GameRowLogic::Action::Nothing;
+    static_cast<RowButton *>(m_button)->setAction(action, m_charted);
     m_button->setAttribute(Qt::WA_TransparentForMouseEvents, idle);
     m_button->setFocusPolicy(idle ? Qt::NoFocus : Qt::TabFocus);
-    m_button->setToolTip(plainToolTip(GameRowLogic::tooltip(hasOdds(), m_charted, m_game)));
+    const QString tooltip = GameRowLogic::tooltip(hasOdds(), m_charted, m_game);
+    m_button->setToolTip(plainToolTip(tooltip));
+    // Set, it is announced as it changes: what a press does next tells a reader the chart opened.
+    if (m_button->accessibleDescription() != tooltip)
+        m_button->setAccessibleDescription(tooltip);
 }
 
 void GameRow::refreshChart()
@@ -571,5 +615,7 @@ std::vector<QWidget *> GameRow::keyboardControls() const
 {
     std::vector<QWidget *> controls{m_button};
     controls.insert(controls.end(), m_chips.begin(), m_chips.end());
+    if (m_chart)
+        controls.push_back(m_chart->keyboardControl());
     return controls;
 }

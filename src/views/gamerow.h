@@ -50,7 +50,7 @@ public:
     OddsChartView *chart() const { return m_chart; }
     /** Takes the status again from the clock: a start time loses its weekday at midnight. */
     void refreshTimes();
-    /** The row itself and its chips, in the order Tab visits them. */
+    /** The row itself, its chips and its open chart, in the order Tab visits them. */
     [[nodiscard]] std::vector<QWidget *> keyboardControls() const;
 
 Q_SIGNALS:

@@ -2,7 +2,10 @@
 
 #include "platform/gui/color.h"
 #include "platform/gui/fonts.h"
+#include "views/viewwidgets.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QPainter>
@@ -31,6 +34,13 @@ Color secondary(double opacity = 1)
     return Color::semantic(Color::Role::SecondaryLabel).withOpacity(opacity);
 }
 
+QAccessibleInterface *plotFactory(const QString &className, QObject *object)
+{
+    if (className == "OddsChartPlot"_L1)
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Chart);
+    return nullptr;
+}
+
 double lineHeight(const Font &font)
 {
     const Fonts::LineMetrics &metrics = Fonts::lineMetrics(font);
@@ -42,8 +52,15 @@ double lineHeight(const Font &font)
 OddsChartPlot::OddsChartPlot(QWidget *parent)
     : QWidget(parent)
 {
+    // A chart to assistive tools, named by what it shows. Qt keeps one interface per widget
+    // from the first time it is asked for.
+    static const bool accessible = (QAccessible::installFactory(plotFactory), true);
+    Q_UNUSED(accessible);
     // The whole plot widget is the hover surface; the pointer needs no button pressed.
     setMouseTracking(true);
+    // Reached with Tab after its row, for a screen reader to read how the chances moved.
+    setFocusPolicy(Qt::TabFocus);
+    FocusRing::attach(this);
 }
 
 void OddsChartPlot::setFrame(OddsChart::Frame frame, std::optional<QDateTime> hover, QDateTime gameStart)

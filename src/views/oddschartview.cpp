@@ -156,6 +156,11 @@ void OddsChartView::setGame(Game game)
     refresh();
 }
 
+QWidget *OddsChartView::keyboardControl() const
+{
+    return m_plot;
+}
+
 const ScoreModel::OddsHistory &OddsChartView::series() const
 {
     return m_preloaded ? *m_preloaded : m_fetched;

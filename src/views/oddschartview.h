@@ -40,6 +40,8 @@ public:
     const Game &game() const { return m_game; }
     /** Another game id restarts loading; the old game's history is dropped. */
     void setGame(Game game);
+    /** The plot, which Tab reaches while it shows. */
+    [[nodiscard]] QWidget *keyboardControl() const;
 
 protected:
     void showEvent(QShowEvent *event) override;

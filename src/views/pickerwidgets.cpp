@@ -8,6 +8,7 @@
 #include "views/viewwidgets.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -123,6 +124,12 @@ FollowChip::FollowChip(PickerContent::Chip chip, QWidget *parent)
     setFocusPolicy(Qt::TabFocus);
 }
 
+void FollowChip::keyPressEvent(QKeyEvent *event)
+{
+    if (!pressesOnReturn(event, *this))
+        QAbstractButton::keyPressEvent(event);
+}
+
 QSize FollowChip::sizeHint() const
 {
     const qreal lead = m_chip.kind == PickerContent::Chip::Kind::League
@@ -182,6 +189,12 @@ LeagueRow::LeagueRow(League league, QWidget *parent)
     setFocusPolicy(Qt::TabFocus);
 }
 
+void LeagueRow::keyPressEvent(QKeyEvent *event)
+{
+    if (!pressesOnReturn(event, *this))
+        QAbstractButton::keyPressEvent(event);
+}
+
 QSize LeagueRow::sizeHint() const
 {
     const qreal content = std::max({lineHeight(s_leagueRowFont), markSize(true).height(), markSize(false).height()});
@@ -220,6 +233,12 @@ TeamRow::TeamRow(Team team, QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Reached with Tab; a click leaves the keyboard in the search field.
     setFocusPolicy(Qt::TabFocus);
+}
+
+void TeamRow::keyPressEvent(QKeyEvent *event)
+{
+    if (!pressesOnReturn(event, *this))
+        QAbstractButton::keyPressEvent(event);
 }
 
 QSize TeamRow::sizeHint() const

@@ -5,6 +5,9 @@
 #include "services/updater.h"
 #include "views/viewwidgets.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -14,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using SettingsContent::Control;
@@ -53,6 +58,111 @@ Color secondary()
     return Color::semantic(Color::Role::SecondaryLabel);
 }
 
+/**
+ * The menu of rotation intervals. An open drop-down keeps its keys: Return only chooses and
+ * Esc only closes it, neither reaching the screen's Done nor the popover.
+ */
+class RotationMenu : public QComboBox
+{
+public:
+    explicit RotationMenu(QWidget *parent) : QComboBox(parent) { }
+
+    void showPopup() override
+    {
+        QComboBox::showPopup();
+        if (!m_watching) {
+            view()->installEventFilter(this);
+            m_watching = true;
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Qt's drop-down chooses and closes on the key's shortcut check; the key itself then
+        // comes to the menu, now closed, which hands Return and Esc on as a closed menu does.
+        if (watched == view() && event->type() == QEvent::ShortcutOverride && view()->isVisible()) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape)
+                m_closingKey = key->key();
+        }
+        return QComboBox::eventFilter(watched, event);
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // The press of that key comes next, maybe a while after its shortcut check.
+        if (std::exchange(m_closingKey, std::nullopt) == event->key()) {
+            event->accept();
+            return;
+        }
+        QComboBox::keyPressEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        // Its press went elsewhere.
+        m_closingKey.reset();
+        QComboBox::focusOutEvent(event);
+    }
+
+private:
+    bool m_watching = false;
+    /** The key that closed the drop-down, whose press has yet to come. */
+    std::optional<int> m_closingKey;
+};
+
+/**
+ * What assistive tools read of a menu: named by its label, as every control is, with the
+ * entry it shows as its value. Qt names a menu by its entry on Linux.
+ */
+class MenuAccessible : public QAccessibleWidget
+{
+public:
+    explicit MenuAccessible(QComboBox *menu) : QAccessibleWidget(menu, QAccessible::ComboBox) { }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return menu()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+
+    // The drop-down's list, with the entries to choose from.
+    int childCount() const override { return 1; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(menu()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child->object() == menu()->view() ? 0 : -1;
+    }
+
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString &actionName) override
+    {
+        if (actionName != showMenuAction() && actionName != pressAction())
+            return;
+        if (menu()->view()->isVisible())
+            menu()->hidePopup();
+        else
+            menu()->showPopup();
+    }
+
+private:
+    QComboBox *menu() const { return static_cast<QComboBox *>(widget()); }
+};
+
+QAccessibleInterface *menuFactory(const QString &className, QObject *object)
+{
+    if (className == "QComboBox"_L1) {
+        if (auto *menu = dynamic_cast<RotationMenu *>(object))
+            return new MenuAccessible(menu);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 SettingsView::SettingsView(ScoreModel &model, ViewServices services, QWidget *parent)
@@ -61,6 +171,9 @@ SettingsView::SettingsView(ScoreModel &model, ViewServices services, QWidget *pa
     , m_services(std::move(services))
     , m_updater(m_services.updater ? *m_services.updater : Updater::shared())
 {
+    // Qt keeps one interface per widget from the first time it is asked for.
+    static const bool accessible = (QAccessible::installFactory(menuFactory), true);
+    Q_UNUSED(accessible);
     m_login = SettingsContent::loginState(m_services.login);
     if (UpdaterController *controller = m_updater.controller())
         m_autoUpdate = controller->automaticallyChecksForUpdates();
@@ -176,7 +289,7 @@ QWidget *SettingsView::buildRow(const Row &row)
 QWidget *SettingsView::buildControl(const Row &row)
 {
     if (row.control == Control::RotationMenu) {
-        m_rotation = new QComboBox(this);
+        m_rotation = new RotationMenu(this);
         m_rotation->setFont(Fonts::qfont(s_smallControlFont));
         m_rotation->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         m_rotation->setAccessibleName(row.title);
@@ -213,8 +326,10 @@ QWidget *SettingsView::buildControl(const Row &row)
     }
 
     auto *toggle = new SwitchButton(this);
-    // The row's title is the switch's label, hidden but read out.
+    // The row's title is the switch's label, hidden but read out, and its detail says more.
     toggle->setAccessibleName(row.title);
+    if (row.detail)
+        toggle->setAccessibleDescription(*row.detail);
     switch (row.kind) {
     case RowKind::OpenAtLogin:
         m_loginSwitch = toggle;

@@ -3,6 +3,7 @@
 #include "platform/gui/symbol.h"
 #include "views/viewwidgets.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -35,4 +36,10 @@ void SymbolButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const Color color = isDown() ? m_color.withOpacity(pressedOpacity) : m_color;
     Symbol::draw(painter, QRectF(rect()), m_symbol, m_pointSize, Symbol::Weight::Regular, color.resolved(palette()));
+}
+
+void SymbolButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!pressesOnReturn(event, *this))
+        QAbstractButton::keyPressEvent(event);
 }

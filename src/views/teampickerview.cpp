@@ -74,6 +74,11 @@ protected:
             drawFocusOutline(painter, palette(), QRectF(rect()), s_segmentFocusRadius);
         }
     }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!pressesOnReturn(event, *this))
+            QToolButton::keyPressEvent(event);
+    }
 };
 
 } // namespace
@@ -178,6 +183,8 @@ QWidget *TeamPickerView::buildControls()
     m_search->setAccessibleName(tr("Search"));
     // Given the keyboard, the picker hands it to the search: typing filters at once.
     setFocusProxy(m_search);
+    // Down goes on to the list, as from a search field anywhere.
+    m_search->installEventFilter(this);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_query = text;
         showList();
@@ -336,6 +343,15 @@ void TeamPickerView::showMarks()
 
 bool TeamPickerView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        QWidget *first = m_leagueRow ? static_cast<QWidget *>(m_leagueRow)
+                                     : m_teamRows.empty() ? nullptr : m_teamRows.front();
+        if (key->key() == Qt::Key_Down && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && first && first->isVisible()) {
+            first->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
     // The strip only scrolls sideways: a mouse wheel's vertical turn moves it too.
     if (watched == m_stripArea->viewport() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);

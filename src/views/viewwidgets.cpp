@@ -147,6 +147,12 @@ void TextButton::paintEvent(QPaintEvent *)
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
 }
 
+void TextButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!pressesOnReturn(event, *this))
+        QPushButton::keyPressEvent(event);
+}
+
 FocusMarkedButton::FocusMarkedButton(const QString &text, QWidget *parent)
     : QPushButton(text, parent)
 {
@@ -159,6 +165,13 @@ void FocusMarkedButton::paintEvent(QPaintEvent *event)
         QPainter painter(this);
         drawFocusOutline(painter, palette(), QRectF(rect()), s_buttonFocusRadius);
     }
+}
+
+void FocusMarkedButton::keyPressEvent(QKeyEvent *event)
+{
+    // Qt's push button takes Return only as a dialog's default button.
+    if (!pressesOnReturn(event, *this))
+        QPushButton::keyPressEvent(event);
 }
 
 SwitchButton::SwitchButton(QWidget *parent)
@@ -331,6 +344,14 @@ void FocusRing::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     drawFocusOutline(painter, palette(), QRectF(rect()), s_ringRadius);
+}
+
+bool pressesOnReturn(QKeyEvent *event, QAbstractButton &button)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    button.click();
+    return true;
 }
 
 bool pressesDefault(QKeyEvent *event, QAbstractButton *button)

@@ -64,6 +64,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     Color m_color;
@@ -83,6 +84,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 /** An on/off switch at the mini size: a capsule track with a round knob. */
@@ -162,6 +164,9 @@ private:
 
     QPointer<QWidget> m_control;
 };
+
+/** Presses the focused `button` for Return and Enter as for Space, as Linux desktops do; false for other keys. */
+[[nodiscard]] bool pressesOnReturn(QKeyEvent *event, QAbstractButton &button);
 
 /** Presses `button` for Return and Enter, as a dialog does for its default button. */
 [[nodiscard]] bool pressesDefault(QKeyEvent *event, QAbstractButton *button);

@@ -4,6 +4,8 @@
 // the keyboard is, and reads it from the top. Skipped where at-spi2-core cannot run.
 
 #include "app/appenvironment.h"
+#include "platform/userdefaults.h"
+#include "services/modelsettings.h"
 #include "support/fixtures.h"
 #include "support/fixtureserver.h"
 #include "support/waituntil.h"
@@ -20,6 +22,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -117,13 +120,15 @@ public:
     explicit Reader(QDBusConnection bus) : m_bus(std::move(bus))
     {
         // Applications tell the bus only what some listener registered for.
-        for (const QString &event : {u"window:"_s, u"focus:"_s, u"object:state-changed:focused"_s}) {
+        for (const QString &event :
+             {u"window:"_s, u"focus:"_s, u"object:state-changed:"_s, u"object:property-change:accessible-description"_s}) {
             QDBusMessage registration = QDBusMessage::createMethodCall(u"org.a11y.atspi.Registry"_s, u"/org/a11y/atspi/registry"_s,
                                                                        u"org.a11y.atspi.Registry"_s, u"RegisterEvent"_s);
             registration << event << QStringList() << QString();
             m_bus.call(registration);
         }
-        for (const QString &interface : {u"org.a11y.atspi.Event.Window"_s, u"org.a11y.atspi.Event.Object"_s})
+        for (const QString &interface :
+             {u"org.a11y.atspi.Event.Window"_s, u"org.a11y.atspi.Event.Object"_s, u"org.a11y.atspi.Event.Focus"_s})
             m_bus.connect({}, {}, interface, {}, this, SLOT(told(QDBusMessage)));
     }
 
@@ -171,13 +176,56 @@ public:
     /** Whether the object shows (the SHOWING state). */
     bool shows(const Accessible &node) const
     {
+        constexpr int showing = 25;
+        return hasState(node, showing);
+    }
+
+    /** Whether the object is in a state of the first 32 of AT-SPI's (5 collapsed, 9 expandable, 10 expanded, 25 showing). */
+    bool hasState(const Accessible &node, int state) const
+    {
         const QDBusMessage reply = m_bus.call(QDBusMessage::createMethodCall(node.service, node.path, s_accessible, u"GetState"_s));
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return false;
         QList<uint> words;
         reply.arguments().constFirst().value<QDBusArgument>() >> words;
-        constexpr int showing = 25;
-        return !words.isEmpty() && (words.constFirst() & (1u << showing));
+        return !words.isEmpty() && (words.constFirst() & (1u << state));
+    }
+
+    QString description(const Accessible &node) const
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(node.service, node.path, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+        get << s_accessible << u"Description"_s;
+        const QDBusReply<QDBusVariant> reply = m_bus.call(get);
+        return reply.isValid() ? reply.value().variant().toString() : QString();
+    }
+
+    /** The names of the object's actions. */
+    QStringList actions(const Accessible &node) const
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(node.service, node.path, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+        get << u"org.a11y.atspi.Action"_s << u"NActions"_s;
+        const QDBusReply<QDBusVariant> count = m_bus.call(get);
+        QStringList names;
+        for (int i = 0; count.isValid() && i < count.value().variant().toInt(); ++i) {
+            QDBusMessage name = QDBusMessage::createMethodCall(node.service, node.path, u"org.a11y.atspi.Action"_s, u"GetName"_s);
+            name << i;
+            names << QDBusReply<QString>(m_bus.call(name)).value();
+        }
+        return names;
+    }
+
+    /** The object below `node` (depth first, showing) with that role and name. */
+    std::optional<Accessible> find(const Accessible &node, const QString &role, const QString &name) const
+    {
+        for (const Accessible &child : children(node)) {
+            if (!shows(child))
+                continue;
+            if (this->role(child) == role && this->name(child) == name)
+                return child;
+            if (std::optional<Accessible> below = find(child, role, name))
+                return below;
+        }
+        return std::nullopt;
     }
 
     bool press(const Accessible &node) const
@@ -208,6 +256,12 @@ public:
     /** What the reader was told, in order: "Activate: <name>" and "focused: <name>". */
     QStringList told() const { return m_told; }
 
+    /**
+     * Every window, focus and state event, in order, as "window:activate [frame | Quenzo]";
+     * of the showing state, only a window's.
+     */
+    QStringList heard() const { return m_heard; }
+
 private Q_SLOTS:
     void told(const QDBusMessage &message)
     {
@@ -218,12 +272,62 @@ private Q_SLOTS:
         else if (message.member() == u"StateChanged"_s && arguments.size() >= 2 && arguments[0].toString() == u"focused"_s
                  && arguments[1].toInt() == 1)
             m_told << u"focused: "_s + role(source) + u' ' + name(source);
+
+        const QString detail = arguments.value(0).toString();
+        const QString kind = message.interface().section(u'.', -1);
+        QString event;
+        if (kind == u"Window"_s)
+            event = u"window:"_s + message.member().toLower();
+        else if (kind == u"Focus"_s)
+            event = u"focus:"_s;
+        else if (message.member() == u"StateChanged"_s)
+            event = u"object:state-changed:"_s + detail + u' ' + QString::number(arguments.value(1).toInt());
+        else if (message.member() == u"PropertyChange"_s && detail == u"accessible-description"_s)
+            event = u"object:property-change:accessible-description"_s;
+        const QString role = this->role(source);
+        if (event.isEmpty() || (detail == u"showing"_s && role != u"frame"_s))
+            return;
+        m_heard << event + u" ["_s + role + u" | "_s + name(source) + u']';
     }
 
 private:
     QDBusConnection m_bus;
     QStringList m_told;
+    QStringList m_heard;
 };
+
+/** An application under test: killed with the object, its stderr kept for failure messages. */
+struct RunningApp
+{
+    QProcess process;
+    QByteArray errors;
+
+    ~RunningApp()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+
+    bool running()
+    {
+        errors += process.readAllStandardError();
+        return process.state() == QProcess::Running;
+    }
+};
+
+/** The status item's button of the application named `application`, once its name starts with `title`. */
+std::optional<Accessible> statusItem(const Reader &reader, const QString &application, const QString &title)
+{
+    for (const Accessible &app : reader.applications()) {
+        if (reader.name(app) != application)
+            continue;
+        for (const Accessible &window : reader.children(app)) {
+            if (reader.role(window) == u"push button"_s && reader.name(window).startsWith(title))
+                return window;
+        }
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -268,10 +372,10 @@ TEST(AccessibilityEndToEnd, TheItemsPressOpensThePopoverAndAReaderReadsItFromThe
     EXPECT_TRUE(waitUntil(
         [&] {
             for (const Accessible &application : reader.applications()) {
-                if (reader.name(application) != u"quenzo"_s)
+                if (reader.name(application) != u"Quenzo"_s)
                     continue;
                 for (const Accessible &window : reader.children(application)) {
-                    if (reader.role(window) == u"push button"_s && reader.name(window).startsWith(u"KC 7"_s))
+                    if (reader.role(window) == u"push button"_s && reader.name(window).startsWith(u"Quenzo, KC 7"_s))
                         item = window;
                 }
             }
@@ -305,6 +409,156 @@ TEST(AccessibilityEndToEnd, TheItemsPressOpensThePopoverAndAReaderReadsItFromThe
     EXPECT_EQ(read.mid(2), (QStringList{u"label: LIVE"_s, u"push button: "_s + row, u"push button: Teams\u2026"_s,
                                         u"push button: Settings"_s, u"push button: Quit"_s}))
         << read.join(u"; "_s).toStdString();
+}
+
+namespace {
+
+/** A day with a live game whose odds have a history, and a final game without a page. */
+void routeChartedDay(FixtureServer &server)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime start = now.addSecs(-90 * 60);
+    const auto iso = [](const QDateTime &time) { return time.toString(u"yyyy-MM-ddTHH:mmZ"_s).toUtf8(); };
+    const auto team = [](const char *id, const char *abbreviation, const char *name, const char *shortName) {
+        return QByteArray(R"({"id":")") + id + R"(","abbreviation":")" + abbreviation + R"(","displayName":")" + name
+               + R"(","shortDisplayName":")" + shortName + R"(","color":"06424d"})";
+    };
+    const QByteArray live = R"({"id":"901","date":")" + iso(start)
+                            + R"(","links":[{"href":"https://www.espn.com/nfl/game/_/gameId/901"}],"competitions":[{"competitors":[)"
+                            + R"({"homeAway":"home","score":"24","team":)" + team("21", "PHI", "Philadelphia Eagles", "Eagles")
+                            + R"(},{"homeAway":"away","score":"3","team":)" + team("19", "NYG", "New York Giants", "Giants")
+                            + R"(}],"status":{"period":3,"displayClock":"4:12","type":{"state":"in","shortDetail":"4:12 - 3rd"}}}]})";
+    const QByteArray final = R"({"id":"904","date":")" + iso(now.addSecs(-6 * 3600)) + R"(","competitions":[{"competitors":[)"
+                             + R"({"homeAway":"home","score":"38","team":)" + team("7", "DEN", "Denver Broncos", "Broncos")
+                             + R"(},{"homeAway":"away","score":"0","team":)" + team("12", "KC", "Kansas City Chiefs", "Chiefs")
+                             + R"(}],"status":{"period":4,"displayClock":"0:00","type":{"state":"post","shortDetail":"Final"}}}]})";
+    server.route(u"/football/nfl/scoreboard"_s, 200, "{\"events\":[" + live + "," + final + "]}");
+    server.route(u"/football/nfl/teams/12/schedule"_s, 200, fixture(u"e2e/schedule-empty.json"_s));
+
+    // Kalshi names the event by the game's day in New York.
+    const QString event = u"KXNFLGAME-"_s
+                          + start.toTimeZone(QTimeZone("America/New_York")).toString(u"yyMMMdd"_s).toUpper() + u"NYGPHI"_s;
+    const auto market = [&](const char *side, const char *price) {
+        return QByteArray(R"({"ticker":")") + (event + u'-').toUtf8() + side + R"(","event_ticker":")" + event.toUtf8()
+               + R"(","market_type":"binary","status":"active","yes_bid_dollars":")" + price + R"(","yes_ask_dollars":")"
+               + price + R"(","last_price_dollars":")" + price + R"(","volume":1000})";
+    };
+    server.route(u"/markets?event_ticker="_s + event, 200,
+                 R"({"cursor":"","markets":[)" + market("NYG", "0.2000") + "," + market("PHI", "0.8000") + "]}");
+    const auto candle = [&](int minutes, const char *price) {
+        return QByteArray(R"({"end_period_ts":)") + QByteArray::number(start.toSecsSinceEpoch() + minutes * 60)
+               + R"(,"yes_bid":{"close_dollars":")" + price + R"("},"yes_ask":{"close_dollars":")" + price
+               + R"("},"price":{"close_dollars":")" + price + R"("},"volume":5})";
+    };
+    server.route(u"/series/KXNFLGAME/markets/"_s + event + u"-NYG/candlesticks"_s, 200,
+                 R"({"candlesticks":[)" + candle(5, "0.4900") + "," + candle(30, "0.3500") + "," + candle(60, "0.2000") + "]}");
+}
+
+} // namespace
+
+TEST(AccessibilityEndToEnd, AReaderHearsTheWindowOnceTheChartOpeningAndNothingOnceTheWindowIsGone)
+{
+    DesktopBuses buses;
+    if (!buses.error().isEmpty())
+        GTEST_SKIP() << buses.error().toStdString();
+    XvfbServer xvfb(QSize(1024, 600), false);
+    ASSERT_FALSE(xvfb.display().isEmpty()) << xvfb.error().toStdString();
+    X11Client keyboard(xvfb.display());
+    ASSERT_TRUE(keyboard.isConnected());
+    Reader reader(buses.accessibility());
+
+    FixtureServer server;
+    routeChartedDay(server);
+    QTemporaryDir home;
+    QProcessEnvironment environment = appEnvironment(home, server);
+    {
+        UserDefaults store(environment.value(u"QUENZO_CONFIG_DIR"_s));
+        ModelSettings::saveFollowed(store, {}, {u"nfl"_s});
+    }
+    environment.insert(u"DISPLAY"_s, xvfb.display());
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, buses.sessionAddress());
+    RunningApp app;
+    app.process.setProcessEnvironment(environment);
+    app.process.start(QStringLiteral(QUENZO_EXECUTABLE), {});
+    ASSERT_TRUE(app.process.waitForStarted(5000));
+
+    // The application and its item are named for what they are, the item for its game too.
+    std::optional<Accessible> item;
+    EXPECT_TRUE(waitUntil([&] { return (item = statusItem(reader, u"Quenzo"_s, u"Quenzo, NYG 3 PHI 24"_s)) || !app.running(); }, 30000))
+        << app.errors.toStdString();
+    ASSERT_TRUE(item && app.running()) << app.errors.toStdString();
+
+    const QString row = u"Giants 3, Eagles 24, 3rd 4:12, NFL"_s;
+    const QString chip = u"Implied win chance on Kalshi: NYG 20%, PHI 80%"_s;
+    const Accessible root{item->service, u"/org/a11y/atspi/accessible/root"_s};
+    std::optional<Accessible> popover;
+    ASSERT_TRUE(reader.press(*item));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const Accessible &window : reader.children(root)) {
+                if (reader.role(window) == u"frame"_s)
+                    popover = window;
+            }
+            return (popover && reader.find(*popover, u"push button"_s, chip)
+                    && reader.heard().contains(u"focus: [push button | "_s + row + u']'))
+                   || !app.running();
+        },
+        10000))
+        << reader.heard().join(u"\n"_s).toStdString() << app.errors.toStdString();
+    ASSERT_TRUE(popover);
+
+    // Told of the window once, before the keyboard on the game.
+    QStringList heard = reader.heard();
+    EXPECT_EQ(heard.count(u"window:activate [frame | Quenzo]"_s), 1) << heard.join(u"\n"_s).toStdString();
+    EXPECT_LT(heard.indexOf(u"window:activate [frame | Quenzo]"_s), heard.indexOf(u"focus: [push button | "_s + row + u']'))
+        << heard.join(u"\n"_s).toStdString();
+
+    // A final game without a page is read, not offered as a button.
+    const std::optional<Accessible> final = reader.find(*popover, u"label"_s, u"Chiefs 0, Broncos 38, Final, NFL"_s);
+    ASSERT_TRUE(final) << reader.read(*popover).join(u"; "_s).toStdString();
+    EXPECT_TRUE(reader.actions(*final).isEmpty()) << reader.actions(*final).join(u", "_s).toStdString();
+
+    // Return opens the chart: the row says so, and Tab reaches what the chart shows.
+    const std::optional<Accessible> game = reader.find(*popover, u"push button"_s, row);
+    ASSERT_TRUE(game);
+    constexpr int collapsed = 5;
+    constexpr int expandable = 9;
+    constexpr int expanded = 10;
+    EXPECT_TRUE(reader.hasState(*game, expandable));
+    EXPECT_TRUE(reader.hasState(*game, collapsed));
+    EXPECT_FALSE(reader.hasState(*game, expanded));
+    EXPECT_EQ(reader.description(*game), u"Show how the win odds have moved"_s);
+    keyboard.pressKey(0xff0d); // Return
+    const QString chart = u"New York Giants 49% to 20%, Philadelphia Eagles 51% to 80%, during this game"_s;
+    EXPECT_TRUE(waitUntil([&] { return reader.find(*popover, u"chart"_s, chart) || !app.running(); }, 10000))
+        << reader.read(*popover).join(u"; "_s).toStdString() << app.errors.toStdString();
+    EXPECT_TRUE(reader.hasState(*game, expanded));
+    EXPECT_FALSE(reader.hasState(*game, collapsed));
+    EXPECT_EQ(reader.description(*game), u"Hide the odds chart"_s);
+    // Told as it happens, to the reader whose keyboard is on the row.
+    EXPECT_TRUE(reader.heard().contains(u"object:property-change:accessible-description [push button | "_s + row + u']'))
+        << reader.heard().join(u"\n"_s).toStdString();
+    keyboard.pressKey(0xff09); // Tab, to the chip
+    keyboard.pressKey(0xff09); // Tab, to the chart
+    EXPECT_TRUE(waitUntil([&] { return reader.heard().contains(u"focus: [chart | "_s + chart + u']') || !app.running(); }, 10000))
+        << reader.heard().join(u"\n"_s).toStdString();
+
+    // Esc closes the window; nothing in it is named after it went.
+    keyboard.pressKey(0xff1b); // Escape
+    EXPECT_TRUE(waitUntil([&] { return reader.heard().contains(u"object:state-changed:showing 0 [frame | Quenzo]"_s) || !app.running(); },
+                          10000))
+        << reader.heard().join(u"\n"_s).toStdString();
+    // Half a second more, for anything told late.
+    waitUntil([&] { return !app.running(); }, 500);
+    heard = reader.heard();
+    const qsizetype closed = heard.indexOf(u"window:deactivate [frame | Quenzo]"_s);
+    ASSERT_GE(closed, 0) << heard.join(u"\n"_s).toStdString();
+    for (const QString &event : heard.mid(closed)) {
+        EXPECT_FALSE(event.startsWith(u"focus:"_s) || event.startsWith(u"object:state-changed:focused 1"_s))
+            << heard.join(u"\n"_s).toStdString();
+    }
+    EXPECT_EQ(heard.count(u"window:activate [frame | Quenzo]"_s), 1) << heard.join(u"\n"_s).toStdString();
 }
 
 #include "accessibilityendtoendtest.moc"

@@ -636,12 +636,12 @@ TEST_F(StatusControllerTest, AssistiveToolsSeeAPushButtonNamedAfterWhatItShowsWh
     // The symbol's description while the symbol shows.
     EXPECT_EQ(item->text(QAccessible::Name), u"Quenzo"_s);
 
-    // The title's words while a game shows.
+    // Whose it is and the title's words while a game shows.
     game11.shortDetail = u"5:00 - 2nd"_s;
     game11.period = 2;
     twoLiveGames();
     controller.render();
-    EXPECT_EQ(item->text(QAccessible::Name), u"AWY 14 HOM 7 Q2 5:00"_s);
+    EXPECT_EQ(item->text(QAccessible::Name), u"Quenzo, AWY 14 HOM 7 Q2 5:00"_s);
 
     QAccessibleActionInterface *actions = item->actionInterface();
     ASSERT_NE(actions, nullptr);

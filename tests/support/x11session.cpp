@@ -489,6 +489,31 @@ void X11Client::click(QPoint at) const
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
+void X11Client::pressKey(std::uint32_t keysym) const
+{
+    if (!m_connection)
+        return;
+    // The key that types the symbol unshifted in the server's keyboard map.
+    const xcb_setup_t *setup = xcb_get_setup(m_connection);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t *mapping = xcb_get_keyboard_mapping_reply(
+        m_connection, xcb_get_keyboard_mapping(m_connection, setup->min_keycode, std::uint8_t(count)), nullptr);
+    if (!mapping)
+        return;
+    const xcb_keysym_t *symbols = xcb_get_keyboard_mapping_keysyms(mapping);
+    std::uint8_t keycode = 0;
+    for (int i = 0; i < count && !keycode; ++i) {
+        if (mapping->keysyms_per_keycode > 0 && symbols[i * mapping->keysyms_per_keycode] == keysym)
+            keycode = std::uint8_t(setup->min_keycode + i);
+    }
+    std::free(mapping);
+    if (!keycode)
+        return;
+    xcb_test_fake_input(m_connection, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}
+
 namespace {
 
 /** Waits until the server has handled everything sent so far. */

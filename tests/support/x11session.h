@@ -126,6 +126,8 @@ public:
     [[nodiscard]] std::vector<std::uint32_t> cardinals(std::uint32_t window, const char *property) const;
     /** Moves the pointer to `at` and presses and releases the left button, through XTest. */
     void click(QPoint at) const;
+    /** Presses and releases the key of an X keysym (0xff0d Return, 0xff1b Escape), through XTest. */
+    void pressKey(std::uint32_t keysym) const;
 
     [[nodiscard]] std::uint32_t root() const { return m_root; }
     /** The window the window manager names active (_NET_ACTIVE_WINDOW); 0 when none. */

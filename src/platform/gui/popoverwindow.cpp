@@ -12,6 +12,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,14 @@ std::vector<PopoverWindow *> openPopovers()
 class ApplicationAccessible : public QAccessibleApplication
 {
 public:
+    // Qt gives the executable's name, which is no name of the product's.
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return QGuiApplication::applicationDisplayName();
+        return QAccessibleApplication::text(t);
+    }
+
     int childCount() const override { return int(windows().size()); }
 
     QAccessibleInterface *child(int index) const override
@@ -99,6 +108,19 @@ const QScreen *screenOf(const QRect &anchor)
     const QScreen *screen = QGuiApplication::screenAt(anchor.center());
     return screen ? screen : QGuiApplication::primaryScreen();
 }
+
+/** Keeps what Qt would tell assistive tools meanwhile from them, for as long as it lives. */
+class AccessibilityMuted
+{
+public:
+    AccessibilityMuted() : m_handler(QAccessible::installUpdateHandler([](QAccessibleEvent *) { })) { }
+    ~AccessibilityMuted() { QAccessible::installUpdateHandler(m_handler); }
+    AccessibilityMuted(const AccessibilityMuted &) = delete;
+    AccessibilityMuted &operator=(const AccessibilityMuted &) = delete;
+
+private:
+    QAccessible::UpdateHandler m_handler;
+};
 
 // Before anything asks for the application's interface, which Qt then keeps.
 void installAccessibleFactory()
@@ -170,6 +192,12 @@ void PopoverWindow::showBelow(const QRect &anchor, const QRect &area)
     if (!opening)
         return;
     announceActivation(this);
+    // Qt tells them again once the window system hands the popover the keyboard.
+    if (QWindow *handle = windowHandle(); handle && !m_watchesActivation) {
+        handle->installEventFilter(this);
+        m_watchesActivation = true;
+    }
+    m_activationTold = true;
     // Then the keyboard goes in, for Tab to start from and assistive tools to read.
     QWidget *hadFocus = m_focused && m_focused->isVisibleTo(this) ? m_focused.data() : nullptr;
     if (auto *content = dynamic_cast<PopoverContent *>(m_content))
@@ -178,6 +206,18 @@ void PopoverWindow::showBelow(const QRect &anchor, const QRect &area)
         hadFocus->setFocus(Qt::PopupFocusReason);
     else if (m_content)
         m_content->setFocus(Qt::PopupFocusReason);
+}
+
+bool PopoverWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::FocusIn && m_activationTold) {
+        m_activationTold = false;
+        // Told twice, a reader names the window again after what has the keyboard in it.
+        const AccessibilityMuted muted;
+        watched->event(event);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PopoverWindow::resizeEvent(QResizeEvent *event)
@@ -191,14 +231,19 @@ void PopoverWindow::resizeEvent(QResizeEvent *event)
 void PopoverWindow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    m_activationTold = false;
     announceActivation(this);
     // With no other window of ours active, Qt leaves the keyboard focus in a closed popup,
     // and a line edit there would blink its unseen cursor twice a second for as long as
     // the popover stays closed.
     QWidget *focused = QApplication::focusWidget();
     m_focused = focused && isAncestorOf(focused) ? focused : nullptr;
-    if (m_focused)
+    if (m_focused) {
+        // Qt tells assistive tools that a control whose keyboard focus is taken has it: a
+        // reader would name a control of a window that is gone.
+        const AccessibilityMuted muted;
         m_focused->clearFocus();
+    }
 }
 
 void PopoverWindow::place()

@@ -65,6 +65,7 @@ public:
     [[nodiscard]] static int room(const QRect &anchor, const QRect &area, qreal scale = 1);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -78,4 +79,7 @@ private:
     QRect m_area;
     /** What had the keyboard focus when the popover closed; it gets it back when it opens. */
     QPointer<QWidget> m_focused;
+    /** Assistive tools were told that the popover, just opened, is active. */
+    bool m_activationTold = false;
+    bool m_watchesActivation = false;
 };

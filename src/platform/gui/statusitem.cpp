@@ -128,8 +128,9 @@ void StatusItemWindow::setAttributedTitle(const AttributedText &title)
 void StatusItemWindow::updateAccessibleName()
 {
     QString name;
+    // The title alone says whose item it is only to the eye, by its place on the screen.
     if (!m_title.isEmpty())
-        name = m_title.plainText();
+        name = windowTitle() + u", "_s + m_title.plainText();
     else if (m_symbol)
         name = m_symbolDescription;
     // Each change is announced to assistive tools, so only a real one is made.
