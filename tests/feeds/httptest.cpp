@@ -3,6 +3,7 @@
 #include "support/awaittask.h"
 #include "support/fixtureserver.h"
 #include "support/printers.h"
+#include "support/scopedvariable.h"
 
 #include <gtest/gtest.h>
 
@@ -117,18 +118,6 @@ TEST(HttpGet, DroppedConnectionIsATransportFailureNotADecodingOne)
 
 namespace {
 
-/** Sets an environment variable for as long as it lives. */
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char *name, const QByteArray &value) : m_name(name) { qputenv(name, value); }
-    ~ScopedVariable() { qunsetenv(m_name); }
-    ScopedVariable(const ScopedVariable &) = delete;
-    ScopedVariable &operator=(const ScopedVariable &) = delete;
-
-private:
-    const char *m_name;
-};
 
 struct ProxyStatusCase
 {

@@ -6,6 +6,7 @@
 #include "support/printers.h"
 #include "support/silentnameserver.h"
 #include "support/waituntil.h"
+#include "support/scopedvariable.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
@@ -535,19 +536,6 @@ TEST(UrlSession, RefusedRedirectSaysWhy)
 }
 
 namespace {
-
-/** Sets an environment variable for as long as it lives. */
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char *name, const QByteArray &value) : m_name(name) { qputenv(name, value); }
-    ~ScopedVariable() { qunsetenv(m_name); }
-    ScopedVariable(const ScopedVariable &) = delete;
-    ScopedVariable &operator=(const ScopedVariable &) = delete;
-
-private:
-    const char *m_name;
-};
 
 /** A loopback port that nothing listens on. */
 quint16 closedPort()

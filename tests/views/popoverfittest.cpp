@@ -43,12 +43,12 @@ void PrintTo(const ShortScreen &value, std::ostream *out)
     *out << value.name;
 }
 
-class PopoverFitTest : public ViewTest, public testing::WithParamInterface<ShortScreen>
+/** Twenty live games with odds: a list taller than any short screen, each row opening a chart. */
+class LongDayTest : public ViewTest
 {
 protected:
-    void SetUp() override
+    void fillALongDay()
     {
-        // A long day: twenty live games with odds, and a league of thirty teams in the picker.
         std::vector<Game> games;
         ScoreModel::OddsMap odds;
         for (int i = 0; i < 20; ++i) {
@@ -59,6 +59,16 @@ protected:
         model.setGames(games);
         model.setOdds(odds);
         model.setLastUpdated(clock.now().addSecs(-12));
+    }
+};
+
+class PopoverFitTest : public LongDayTest, public testing::WithParamInterface<ShortScreen>
+{
+protected:
+    void SetUp() override
+    {
+        // A long day: twenty live games with odds, and a league of thirty teams in the picker.
+        fillALongDay();
         if (GetParam().banner)
             model.setFailureStreak(2);
         std::vector<Team> teams;
@@ -185,22 +195,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ShortScreen> &info) { return std::string(info.param.name); });
 
 /** The popover on a long day, for where its list shows from. */
-class ListTopTest : public ViewTest
+class ListTopTest : public LongDayTest
 {
 protected:
     void SetUp() override
     {
         // Each row opens a chart, so the keyboard stops at it.
-        std::vector<Game> games;
-        ScoreModel::OddsMap odds;
-        for (int i = 0; i < 20; ++i) {
-            games.push_back(matchup(u"g"_s + QString::number(i), u"nba"_s, GameState::Live, Teams::heat, Teams::celtics, i, 50,
-                                    u"5:30 - 2nd"_s, 2));
-            odds.insert(games.back().id, {Odds{Odds::Source::Kalshi, 0.4, 0.6, std::nullopt}});
-        }
-        model.setGames(games);
-        model.setOdds(odds);
-        model.setLastUpdated(clock.now().addSecs(-12));
+        fillALongDay();
     }
 
     std::unique_ptr<PopoverWindow> open(ViewServices with)
