@@ -47,11 +47,14 @@ struct StatusItemFacts
 
 /**
  * The status item: a frameless strip at the top edge of the primary screen, or just below
- * the desktop panels that reserve its top, at the right of its available area, that shows a
- * symbol or an attributed title on the reference bar colour of its appearance. It never
- * takes the focus and is in no taskbar; on X11 it is a dock that reserves its own stretch of
- * the top edge, as desktop panels do, where the desktop's layout lets it. It is never wider
- * than half its screen: a longer title is cut at its end. A click, or the press action of assistive tools, calls `clicked`.
+ * what the desktop reserves there (other panels, space kept without a window, panels that
+ * reserve nothing but show), at the right of its available area, that shows a symbol or an
+ * attributed title on the reference bar colour of its appearance. It never takes the focus
+ * and is in no taskbar; on X11 it is a dock that reserves its own stretch of the top edge, as
+ * desktop panels do, where the desktop's layout lets it, lies in whole device pixels of its
+ * screen, and stacks below the other panels. It is never wider than half its screen: a
+ * longer title is cut at its end. A click, or the press action of assistive tools, calls
+ * `clicked`.
  */
 class StatusItemWindow : public QWidget
 {
