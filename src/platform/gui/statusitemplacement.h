@@ -22,7 +22,7 @@ struct ScreenLayout
      * ratio may miss it by a pixel either way (1280 pixels at 1.75 are 731 logical ones,
      * which make 1279).
      */
-    std::optional<int> nativeEnd;
+    std::optional<int> nativeEnd = std::nullopt;
 
     /**
      * A rectangle on this screen in the server's pixels: native origin + (logical - logical
