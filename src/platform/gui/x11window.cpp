@@ -170,36 +170,26 @@ xcb_window_t topLevelOf(xcb_connection_t *c, xcb_window_t window, xcb_window_t r
     return XCB_WINDOW_NONE;
 }
 
-/** The children of each window, asked for all at once. */
-std::vector<std::vector<xcb_window_t>> childrenOf(xcb_connection_t *c, const std::vector<xcb_window_t> &windows)
+/** Where each window stands in the tree, asked for all at once; none for a window gone. */
+std::vector<XcbReply<xcb_query_tree_reply_t>> treesOf(xcb_connection_t *c, const std::vector<xcb_window_t> &windows)
 {
     std::vector<xcb_query_tree_cookie_t> cookies;
     cookies.reserve(windows.size());
     for (const xcb_window_t window : windows)
         cookies.push_back(xcb_query_tree(c, window));
-    std::vector<std::vector<xcb_window_t>> children;
-    children.reserve(windows.size());
-    for (const xcb_query_tree_cookie_t cookie : cookies) {
-        auto tree = replyTo(c, &xcb_query_tree_reply, cookie);
-        const xcb_window_t *ids = tree ? xcb_query_tree_children(tree.get()) : nullptr;
-        children.emplace_back(ids, ids ? ids + xcb_query_tree_children_length(tree.get()) : ids);
-    }
-    return children;
+    std::vector<XcbReply<xcb_query_tree_reply_t>> trees;
+    trees.reserve(windows.size());
+    for (const xcb_query_tree_cookie_t cookie : cookies)
+        trees.push_back(replyTo(c, &xcb_query_tree_reply, cookie));
+    return trees;
 }
 
-/** The parent of each window, asked for all at once; none for a window gone. */
+/** The parent of each window; none for a window gone. */
 std::vector<xcb_window_t> parentsOf(xcb_connection_t *c, const std::vector<xcb_window_t> &windows)
 {
-    std::vector<xcb_query_tree_cookie_t> cookies;
-    cookies.reserve(windows.size());
-    for (const xcb_window_t window : windows)
-        cookies.push_back(xcb_query_tree(c, window));
     std::vector<xcb_window_t> parents;
-    parents.reserve(windows.size());
-    for (const xcb_query_tree_cookie_t cookie : cookies) {
-        auto tree = replyTo(c, &xcb_query_tree_reply, cookie);
+    for (const auto &tree : treesOf(c, windows))
         parents.push_back(tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE));
-    }
     return parents;
 }
 
@@ -460,8 +450,12 @@ std::vector<std::uint32_t> X11::DesktopWatch::candidates() const
     }
     for (int depth = 0; depth < 2 && !frames.empty() && windows.size() < mostInsideFrames; ++depth) {
         std::vector<xcb_window_t> inside;
-        for (const std::vector<xcb_window_t> &each : childrenOf(c, frames))
-            inside.insert(inside.end(), each.begin(), each.end());
+        for (const auto &tree : treesOf(c, frames)) {
+            if (tree) {
+                const xcb_window_t *ids = xcb_query_tree_children(tree.get());
+                inside.insert(inside.end(), ids, ids + xcb_query_tree_children_length(tree.get()));
+            }
+        }
         if (inside.size() > mostInsideFrames)
             inside.resize(mostInsideFrames);
         windows.insert(windows.end(), inside.begin(), inside.end());
